@@ -1,0 +1,71 @@
+// The export table: thin C entry points over the routines in namespace
+// korvath. Each reads its arguments through the caller's addresses, calls the
+// routine that does the work and writes the results back, in the order in
+// which a caller may observe them. Nothing else is exported.
+#include "frame/types.hpp"
+#include "korvath.h"
+#include "transform/transform.hpp"
+
+using korvath::int32;
+
+extern "C" {
+
+// z from x. The fault and z are reset before anything but the curve type is
+// read; a rejected type reads no other argument.
+void subsnv_(float* z, const float* x, const int32* curve_type,
+             const float* gamma, const float* delta, const float* lambda,
+             const float* xi, int32* fault) {
+  const int32 type = *curve_type;
+  *fault = korvath::transform_bad_type;
+  *z = +0.0f;
+  if (!korvath::is_continuous(type)) {
+    return;
+  }
+  korvath::transformed r{};
+  switch (type) {
+    case korvath::curve_sl:
+      r = korvath::sl_normal_score(*x, *gamma, *delta, *lambda, *xi);
+      break;
+    case korvath::curve_su:
+      r = korvath::su_normal_score(*x, *gamma, *delta, *lambda, *xi);
+      break;
+    case korvath::curve_sb:
+      r = korvath::sb_normal_score(*x, *gamma, *delta, *lambda, *xi);
+      break;
+    default:  // normal: lambda and xi are not read
+      r = {korvath::normal_normal_score(*x, *gamma, *delta),
+           korvath::transform_ok};
+      break;
+  }
+  *fault = r.fault;
+  *z = r.value;
+}
+
+// x from z, with the same frame as subsnv_ and no domain fault.
+void subajv_(float* x, const float* z, const int32* curve_type,
+             const float* gamma, const float* delta, const float* lambda,
+             const float* xi, int32* fault) {
+  const int32 type = *curve_type;
+  *fault = korvath::transform_bad_type;
+  *x = +0.0f;
+  if (!korvath::is_continuous(type)) {
+    return;
+  }
+  *fault = korvath::transform_ok;
+  switch (type) {
+    case korvath::curve_sl:
+      *x = korvath::sl_from_normal(*z, *gamma, *delta, *lambda, *xi);
+      break;
+    case korvath::curve_su:
+      *x = korvath::su_from_normal(*z, *gamma, *delta, *lambda, *xi);
+      break;
+    case korvath::curve_sb:
+      *x = korvath::sb_from_normal(*z, *gamma, *delta, *lambda, *xi);
+      break;
+    default:  // normal: lambda and xi are not read, xi is not added
+      *x = korvath::normal_from_normal(*z, *gamma, *delta);
+      break;
+  }
+}
+
+}  // extern "C"

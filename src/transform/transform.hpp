@@ -1,0 +1,41 @@
+// The variate transformations between a Johnson variate x and the standard
+// normal variate z of a curve, one function per family and direction. Each
+// reads only the parameters its family uses.
+#pragma once
+
+#include "frame/types.hpp"
+
+namespace korvath {
+
+// Fault codes of the transformations.
+constexpr int32 transform_ok = 0;
+constexpr int32 transform_bad_type = 1;
+constexpr int32 transform_out_of_range = 2;
+
+// A transformed value with its fault code. On a fault the value is +0.0.
+struct transformed {
+  float value;
+  int32 fault;
+};
+
+// True for the families the transformations serve (SL, SU, SB, normal).
+constexpr bool is_continuous(int32 type) {
+  return type >= curve_sl && type <= curve_normal;
+}
+
+// z from x (the normal score).
+transformed sl_normal_score(float x, float gamma, float delta, float lambda,
+                            float xi);
+transformed su_normal_score(float x, float gamma, float delta, float lambda,
+                            float xi);
+transformed sb_normal_score(float x, float gamma, float delta, float lambda,
+                            float xi);
+float normal_normal_score(float x, float gamma, float delta);
+
+// x from z. There is no domain fault in this direction.
+float sl_from_normal(float z, float gamma, float delta, float lambda, float xi);
+float su_from_normal(float z, float gamma, float delta, float lambda, float xi);
+float sb_from_normal(float z, float gamma, float delta, float lambda, float xi);
+float normal_from_normal(float z, float gamma, float delta);
+
+}  // namespace korvath
