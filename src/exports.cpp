@@ -2,6 +2,7 @@
 // korvath. Each reads its arguments through the caller's addresses, calls the
 // routine that does the work and writes the results back, in the order in
 // which a caller may observe them. Nothing else is exported.
+#include "fit/su_fit.hpp"
 #include "frame/types.hpp"
 #include "korvath.h"
 #include "transform/transform.hpp"
@@ -66,6 +67,18 @@ void subajv_(float* x, const float* z, const int32* curve_type,
       *x = korvath::normal_from_normal(*z, *gamma, *delta);
       break;
   }
+}
+
+// The SU fit. skew and kurt are read first; then delta and gamma are written,
+// sd is read and lambda written, mean is read and xi written.
+void sufit_(const float* mean, const float* sd, const float* skew,
+            const float* kurt, float* gamma, float* delta, float* lambda,
+            float* xi) {
+  const korvath::su_shape shape = korvath::su_fit_shape(*skew, *kurt);
+  *delta = shape.delta;
+  *gamma = shape.gamma;
+  *lambda = korvath::su_fit_lambda(shape, *sd);
+  *xi = korvath::su_fit_xi(shape, *lambda, *mean);
 }
 
 }  // extern "C"
