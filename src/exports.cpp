@@ -2,6 +2,7 @@
 // korvath. Each reads its arguments through the caller's addresses, calls the
 // routine that does the work and writes the results back, in the order in
 // which a caller may observe them. Nothing else is exported.
+#include "fit/sb_moments.hpp"
 #include "fit/su_fit.hpp"
 #include "frame/types.hpp"
 #include "korvath.h"
@@ -79,6 +80,22 @@ void sufit_(const float* mean, const float* sd, const float* skew,
   *gamma = shape.gamma;
   *lambda = korvath::su_fit_lambda(shape, *sd);
   *xi = korvath::su_fit_xi(shape, *lambda, *mean);
+}
+
+// The six SB moments. fault is reset before the shape is read; the moments
+// are written all six together, or (for a rejected shape) not at all.
+void mom_(const float* gamma, const float* delta, float* moments,
+          korvath::flag* fault) {
+  *fault = korvath::flag_false;
+  const float d = *delta;
+  const float g = *gamma;
+  const korvath::sb_moments_result r = korvath::sb_moments(g, d);
+  if (r.written) {
+    for (int i = 0; i < 6; ++i) {
+      moments[i] = r.m[i];
+    }
+  }
+  *fault = r.fault;
 }
 
 }  // extern "C"

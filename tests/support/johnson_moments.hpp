@@ -67,10 +67,12 @@ inline curve_moments sl_moments(double gamma, double delta, double lambda,
 // The w >= 1 that solves (w - 1) (w + 2)^2 = b1, the omega of the lognormal
 // curves with skewness^2 b1. Cardano's formula for the depressed cubic in
 // t = w + 1: t^3 - 3 t - (2 + b1) = 0, whose one real root is
-// t = cbrt(1 + b1/2 + r) + cbrt(1 + b1/2 - r), r = sqrt(b1 + b1^2 / 4).
+// t = c + 1 / c with c = cbrt(1 + b1/2 + sqrt(b1 + b1^2 / 4)) (the two cube
+// roots of Cardano's formula multiply to 1, so the second one is taken as
+// 1 / c, which avoids its cancellation at large b1).
 inline double lognormal_omega(double b1) {
-  const double r = std::sqrt(b1 + 0.25 * b1 * b1);
-  return std::cbrt(1 + 0.5 * b1 + r) + std::cbrt(1 + 0.5 * b1 - r) - 1;
+  const double c = std::cbrt(1 + 0.5 * b1 + std::sqrt(b1 + 0.25 * b1 * b1));
+  return c + 1 / c - 1;
 }
 
 // The kurtosis of the lognormal curves with skewness^2 b1: the lognormal
