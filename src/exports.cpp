@@ -2,6 +2,7 @@
 // korvath. Each reads its arguments through the caller's addresses, calls the
 // routine that does the work and writes the results back, in the order in
 // which a caller may observe them. Nothing else is exported.
+#include "fit/sb_fit.hpp"
 #include "fit/sb_moments.hpp"
 #include "fit/su_fit.hpp"
 #include "frame/types.hpp"
@@ -96,6 +97,22 @@ void mom_(const float* gamma, const float* delta, float* moments,
     }
   }
   *fault = r.fault;
+}
+
+// The SB fit. On success delta, lambda, gamma and xi are written in that
+// order; on failure none of them is.
+void sbfit_(const float* mean, const float* sd, const float* skew,
+            const float* kurt, float* gamma, float* delta, float* lambda,
+            float* xi, korvath::flag* fault) {
+  const korvath::sb_fit_result r =
+      korvath::sb_fit(*mean, *sd, *skew, *kurt);
+  *fault = r.fault;
+  if (!r.fault) {
+    *delta = r.p.delta;
+    *lambda = r.p.lambda;
+    *gamma = r.p.gamma;
+    *xi = r.p.xi;
+  }
 }
 
 }  // extern "C"
