@@ -3,6 +3,7 @@
 // routine that does the work and writes the results back, in the order in
 // which a caller may observe them. Nothing else is exported.
 #include "fit/sb_fit.hpp"
+#include "fit/select_curve.hpp"
 #include "fit/sb_moments.hpp"
 #include "fit/su_fit.hpp"
 #include "frame/types.hpp"
@@ -12,6 +13,34 @@
 using korvath::int32;
 
 extern "C" {
+
+// The general moment fit. fault is set to 1 first; a negative sd is rejected
+// with nothing else written. Otherwise the four parameters are reset to 0 and
+// fault to 0 before the family is chosen; curve_type is written only once a
+// family has been chosen, so impossible moments (fault 2) leave it alone.
+void jnsn_(const float* mean, const float* sd, const float* skew,
+           const float* kurt, int32* curve_type, float* gamma, float* delta,
+           float* lambda, float* xi, int32* fault) {
+  *fault = korvath::select_negative_sd;
+  if (*sd < 0.0f) {
+    return;
+  }
+  *xi = 0.0f;
+  *lambda = 0.0f;
+  *gamma = 0.0f;
+  *delta = 0.0f;
+  *fault = korvath::select_ok;
+  const korvath::curve_selection r =
+      korvath::select_curve(*mean, *sd, *skew, *kurt);
+  if (r.typed) {
+    *curve_type = r.type;
+  }
+  *delta = r.p.delta;
+  *gamma = r.p.gamma;
+  *lambda = r.p.lambda;
+  *xi = r.p.xi;
+  *fault = r.fault;
+}
 
 // z from x. The fault and z are reset before anything but the curve type is
 // read; a rejected type reads no other argument.
