@@ -11,12 +11,12 @@
  *
  * A curve parameter set is a curve type with four parameters gamma, delta,
  * lambda and xi. For the continuous families z is standard normal:
- *   SL (1)  z = lambda * (gamma + delta * ln(lambda * (x - xi)))  lambda = +1 or -1, xi the bound
- *   SU (2)  z = gamma + delta * asinh((x - xi) / lambda)          lambda > 0 a scale
- *   SB (3)  z = gamma + delta * ln((x - xi) / (xi + lambda - x))   xi < x < xi + lambda
- *   normal (4)  z = gamma + delta * x                              lambda, xi unused (0)
- * A two-point set (5) takes the value xi with probability 1 - delta and the
- * value lambda with probability delta; gamma is 0.
+ *   SL (1)  z = lambda * (gamma + delta * ln(lambda * (x - xi)))  lambda = +1
+ * or -1, xi the bound SU (2)  z = gamma + delta * asinh((x - xi) / lambda)
+ * lambda > 0 a scale SB (3)  z = gamma + delta * ln((x - xi) / (xi + lambda -
+ * x))   xi < x < xi + lambda normal (4)  z = gamma + delta * x lambda, xi
+ * unused (0) A two-point set (5) takes the value xi with probability 1 - delta
+ * and the value lambda with probability delta; gamma is 0.
  */
 #ifndef KORVATH_H
 #define KORVATH_H
@@ -35,11 +35,11 @@ typedef int32_t korvath_flag;
 
 /* Curve families, the values of curve_type. */
 enum {
-  KORVATH_SL = 1,        /* lognormal */
-  KORVATH_SU = 2,        /* unbounded */
-  KORVATH_SB = 3,        /* bounded */
-  KORVATH_NORMAL = 4,    /* normal */
-  KORVATH_TWO_POINT = 5  /* two-point */
+  KORVATH_SL = 1,       /* lognormal */
+  KORVATH_SU = 2,       /* unbounded */
+  KORVATH_SB = 3,       /* bounded */
+  KORVATH_NORMAL = 4,   /* normal */
+  KORVATH_TWO_POINT = 5 /* two-point */
 };
 
 #if defined(_WIN32)

@@ -3,8 +3,8 @@
 // routine that does the work and writes the results back, in the order in
 // which a caller may observe them. Nothing else is exported.
 #include "fit/sb_fit.hpp"
-#include "fit/select_curve.hpp"
 #include "fit/sb_moments.hpp"
+#include "fit/select_curve.hpp"
 #include "fit/su_fit.hpp"
 #include "frame/types.hpp"
 #include "korvath.h"
@@ -133,8 +133,7 @@ void mom_(const float* gamma, const float* delta, float* moments,
 void sbfit_(const float* mean, const float* sd, const float* skew,
             const float* kurt, float* gamma, float* delta, float* lambda,
             float* xi, korvath::flag* fault) {
-  const korvath::sb_fit_result r =
-      korvath::sb_fit(*mean, *sd, *skew, *kurt);
+  const korvath::sb_fit_result r = korvath::sb_fit(*mean, *sd, *skew, *kurt);
   *fault = r.fault;
   if (!r.fault) {
     *delta = r.p.delta;

@@ -6,12 +6,18 @@
 
 static const char *family(korvath_int32 type) {
   switch (type) {
-    case KORVATH_SL: return "SL (lognormal)";
-    case KORVATH_SU: return "SU (unbounded)";
-    case KORVATH_SB: return "SB (bounded)";
-    case KORVATH_NORMAL: return "normal";
-    case KORVATH_TWO_POINT: return "two-point";
-    default: return "unknown";
+    case KORVATH_SL:
+      return "SL (lognormal)";
+    case KORVATH_SU:
+      return "SU (unbounded)";
+    case KORVATH_SB:
+      return "SB (bounded)";
+    case KORVATH_NORMAL:
+      return "normal";
+    case KORVATH_TWO_POINT:
+      return "two-point";
+    default:
+      return "unknown";
   }
 }
 

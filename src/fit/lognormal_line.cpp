@@ -19,7 +19,8 @@ constexpr float one_third = 0.33333334f;  // 0x3eaaaaab, the float nearest 1/3
 lognormal_point lognormal_line(float skew_abs, float b1) {
   // t = 0.5 b1 + 1 + |skew| sqrt(0.25 b1 + 1)
   const float root = sqrt_f(0.25 * wide(b1) + 1.0);
-  const float t = static_cast<float>(0.5 * wide(b1) + 1.0 + wide(skew_abs) * root);
+  const float t =
+      static_cast<float>(0.5 * wide(b1) + 1.0 + wide(skew_abs) * root);
   // u = t^(1/3), the cube root taken as a power
   const float u = pow_f(t, one_third);
   // w = u + 1/u - 1

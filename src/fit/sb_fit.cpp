@@ -72,11 +72,12 @@ shape_slope slope(const float (&p)[4], const float (&m)[6], float s, float v,
   const float q = static_cast<float>(m1 * p[1]);
   const float dv = static_cast<float>(wide(p[1]) - t);
   // S = (P3 - 3 (m2 P1 + q - m1 t) - 1.5 mu3 dv / v) / (s v)
-  const float ds = static_cast<float>(
-      (wide(p[2]) - 3.0 * (m2 * p[0] + q - m1 * t) -
-       wide(c1_5) * mu3 * dv / v) /
-      (wide(s) * v));
-  // K = (P4 - 4 (m1 P3 + m3 P1) + 6 (m2 t + m1 (q - m1 t)) - 2 mu4 dv / v) / v^2
+  const float ds =
+      static_cast<float>((wide(p[2]) - 3.0 * (m2 * p[0] + q - m1 * t) -
+                          wide(c1_5) * mu3 * dv / v) /
+                         (wide(s) * v));
+  // K = (P4 - 4 (m1 P3 + m3 P1) + 6 (m2 t + m1 (q - m1 t)) - 2 mu4 dv / v) /
+  // v^2
   const float dk = static_cast<float>(
       (wide(p[3]) - 4.0 * (m1 * p[2] + m3 * p[0]) +
        6.0 * (m2 * t + m1 * (wide(q) - m1 * t)) - 2.0 * mu4 * dv / v) /
@@ -91,8 +92,7 @@ sb_start sb_fit_start(float skew_abs, float b1, float kurt) {
   const float e = static_cast<float>(wide(b1) + 1.0);
   const lognormal_point line = lognormal_line(skew_abs, b1);
   // r = (kurt - e) / (bL - e): 0 on the boundary line, 1 on the lognormal line
-  const float r =
-      static_cast<float>((wide(kurt) - e) / (wide(line.kurt) - e));
+  const float r = static_cast<float>((wide(kurt) - e) / (wide(line.kurt) - e));
 
   float c;
   if (skew_abs > skew_tolerance) {
@@ -188,10 +188,10 @@ sb_fit_result sb_fit(float mean, float sd, float skew, float kurt) {
         1.0 / (wide(sa.skew) * sbd.kurt - wide(sbd.skew) * sa.kurt));
     const float rs = static_cast<float>(wide(rb) - skew_abs);
     const float rk = static_cast<float>(wide(bk) - kurt);
-    const float dg = static_cast<float>(
-        (wide(sbd.kurt) * rs - wide(sbd.skew) * rk) * h);
-    const float dd = static_cast<float>(
-        (wide(sa.skew) * rk - wide(sa.kurt) * rs) * h);
+    const float dg =
+        static_cast<float>((wide(sbd.kurt) * rs - wide(sbd.skew) * rk) * h);
+    const float dd =
+        static_cast<float>((wide(sa.skew) * rk - wide(sa.kurt) * rs) * h);
 
     g = static_cast<float>(wide(g) - dg);
     if (b1 == 0.0f || g < 0.0f) {
@@ -211,8 +211,8 @@ sb_fit_result sb_fit(float mean, float sd, float skew, float kurt) {
         xi = static_cast<float>(wide(mean) - wide(lambda) * m1);
       }
       out.p = {gamma, d, lambda, xi};
-      if (!(std::isfinite(gamma) && std::isfinite(d) &&
-            std::isfinite(lambda) && std::isfinite(xi))) {
+      if (!(std::isfinite(gamma) && std::isfinite(d) && std::isfinite(lambda) &&
+            std::isfinite(xi))) {
         out.fault = flag_true;
       }
       return out;

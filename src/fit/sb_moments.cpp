@@ -3,7 +3,8 @@
 //
 // Method (Draper 1952; the series of Hill, Hill and Holder 1976): with
 // w = gamma / delta and the substitution z = sqrt(2) tau,
-//   m_i = (1 / sqrt(pi)) int exp(-tau^2) (1 + exp(w - sqrt(2) tau / delta))^-i dtau.
+//   m_i = (1 / sqrt(pi)) int exp(-tau^2) (1 + exp(w - sqrt(2) tau / delta))^-i
+//   dtau.
 // The trapezoidal rule with step h over the whole line turns this into
 //   m_i ~ (h / sqrt(pi)) [a0^-i + sum_{n>=1} exp(-n^2 h^2)
 //                         ((1 + exp(w - n k))^-i + (1 + exp(w + n k))^-i)],
@@ -41,15 +42,16 @@ namespace korvath {
 namespace {
 
 constexpr float ratio_limit = 80.0f;
-constexpr float root2 = 1.4142135f;        // 0x3fb504f3, sqrt(2)
-constexpr float step_switch = 3.0f;        // delta below this: h = 0.25 delta
+constexpr float root2 = 1.4142135f;  // 0x3fb504f3, sqrt(2)
+constexpr float step_switch = 3.0f;  // delta below this: h = 0.25 delta
 constexpr float step_factor = 0.25f;
-constexpr float wide_step = 0.75f;         // the first step for delta >= 3
-constexpr float wide_weight = 0.56978285f; // 0x3f11dd0a, exp(-0.5625) = exp(-0.75^2)
-constexpr float cutoff = 23.7f;            // 0x41bd999a
+constexpr float wide_step = 0.75f;  // the first step for delta >= 3
+constexpr float wide_weight =
+    0.56978285f;                 // 0x3f11dd0a, exp(-0.5625) = exp(-0.75^2)
+constexpr float cutoff = 23.7f;  // 0x41bd999a
 constexpr float inner_tolerance = 0.00000001f;  // 0x322bcc77, 1e-8
 constexpr float outer_tolerance = 0.00001f;     // 0x3727c5ac, 1e-5
-constexpr float inv_sqrt_pi = 0.5641896f;  // 0x3f106ebb, 1 / sqrt(pi)
+constexpr float inv_sqrt_pi = 0.5641896f;       // 0x3f106ebb, 1 / sqrt(pi)
 constexpr int32 pass_limit = 500;
 
 // True when |now - before| / |now| exceeds the tolerance (false for NaN).

@@ -43,8 +43,7 @@ curve_selection two_point(float mean, float sd, float skew, float b1,
     y = static_cast<float>(1.0 - y);
   }
   // span = sd / sqrt((1 - y) y), the distance between the two values
-  const float span =
-      static_cast<float>(wide(sd) / sqrt_f((1.0 - y) * wide(y)));
+  const float span = static_cast<float>(wide(sd) / sqrt_f((1.0 - y) * wide(y)));
   const float xi = static_cast<float>(wide(mean) - wide(y) * span);
   const float lambda = static_cast<float>(wide(xi) + span);
   return {fault, true, curve_two_point, {0.0f, y, lambda, xi}};
@@ -66,12 +65,10 @@ curve_selection lognormal(float mean, float sd, float skew, float w,
   const float delta = static_cast<float>(1.0 / wide(sqrt_f(log_f(w))));
   // gamma = 0.5 delta ln(w (w - 1) / sd^2), from the variance
   const float gamma = static_cast<float>(
-      0.5 * wide(delta) *
-      log_f(wide(w) * (wide(w) - 1.0) / (wide(sd) * sd)));
+      0.5 * wide(delta) * log_f(wide(w) * (wide(w) - 1.0) / (wide(sd) * sd)));
   // xi = eps (eps mean - exp((0.5 / delta - gamma) / delta)), from the mean
   const float e = exp_f((0.5 / wide(delta) - gamma) / delta);
-  const float xi =
-      static_cast<float>(wide(eps) * (wide(eps) * mean - e));
+  const float xi = static_cast<float>(wide(eps) * (wide(eps) * mean - e));
   return {fault, true, curve_sl, {gamma, delta, eps, xi}};
 }
 

@@ -13,8 +13,8 @@ constexpr int32 select_substitute = 3;
 
 struct curve_selection {
   int32 fault;
-  bool typed;      // a family was chosen (false only for the impossible moments)
-  int32 type;      // the family, when typed
+  bool typed;  // a family was chosen (false only for the impossible moments)
+  int32 type;  // the family, when typed
   curve_params p;  // the parameters; 0 where the family leaves them unset
 };
 

@@ -52,11 +52,12 @@ su_pass iterate(float w, float b1, float b3, float kurt) {
       static_cast<float>(8.0 * ((W - 1.0) * (3.0 + W * (7.0 + v)) - c));
   // b = 16 ((w - 1)(6 + v) - b3)
   const float b = static_cast<float>(16.0 * ((W - 1.0) * (6.0 + v) - b3));
-  // m = (sqrt(a^2 - 2 b ((w - 1)(3 + w (9 + w (10 + v))) - 2 (w + 1) c)) - a) / b
-  const float root = sqrt_f(
-      wide(a) * a -
-      2.0 * b *
-          ((W - 1.0) * (3.0 + W * (9.0 + W * (10.0 + v))) - 2.0 * (W + 1.0) * c));
+  // m = (sqrt(a^2 - 2 b ((w - 1)(3 + w (9 + w (10 + v))) - 2 (w + 1) c)) - a) /
+  // b
+  const float root =
+      sqrt_f(wide(a) * a - 2.0 * b *
+                               ((W - 1.0) * (3.0 + W * (9.0 + W * (10.0 + v))) -
+                                2.0 * (W + 1.0) * c));
   const float m = static_cast<float>((wide(root) - a) / b);
   // s = m (w - 1)(4 (w + 2) m + 3 (w + 1)^2)^2 / (2 (2m + w + 1)^3)
   const double M = m;
@@ -68,9 +69,9 @@ su_pass iterate(float w, float b1, float b3, float kurt) {
   v = static_cast<float>(W * W);
   // w' = sqrt(1 - 2 (1.5 - kurt + b1 (kurt - 1.5 - v (1 + 0.5 v)) / s))
   const float w1 = sqrt_f(
-      1.0 - 2.0 * (wide(c1_5) - kurt +
-                   wide(b1) * (wide(kurt) - c1_5 - wide(v) * (1.0 + 0.5 * v)) /
-                       s));
+      1.0 -
+      2.0 * (wide(c1_5) - kurt +
+             wide(b1) * (wide(kurt) - c1_5 - wide(v) * (1.0 + 0.5 * v)) / s));
   // the new w = sqrt(w' - 1)
   return {m, s, sqrt_f(wide(w1) - 1.0)};
 }

@@ -9,11 +9,12 @@ namespace korvath {
 struct su_shape {
   float delta;
   float gamma;
-  float w;      // exp(delta^-2)
-  float g;      // e^2 + e^-2, e = exp(gamma / delta)
-  float h;      // e - 1/e
+  float w;       // exp(delta^-2)
+  float g;       // e^2 + e^-2, e = exp(gamma / delta)
+  float h;       // e - 1/e
   int32 passes;  // passes of the shape iteration (0 for the symmetric case)
-  bool cut_off;  // the iteration was stopped: its passes repeat or hit the backstop
+  bool cut_off;  // the iteration was stopped: its passes repeat or hit the
+                 // backstop
 };
 
 // The shape from the skewness and kurtosis. When the shape iteration is cut

@@ -17,9 +17,9 @@ constexpr flag flag_true = 1;
 
 // The curve families, as the values of curve_type.
 enum curve_type : int32 {
-  curve_sl = 1,        // lognormal: lambda is the direction +1 or -1, xi the bound
-  curve_su = 2,        // unbounded: lambda a scale, xi a location
-  curve_sb = 3,        // bounded: the range is xi .. xi + lambda
+  curve_sl = 1,  // lognormal: lambda is the direction +1 or -1, xi the bound
+  curve_su = 2,  // unbounded: lambda a scale, xi a location
+  curve_sb = 3,  // bounded: the range is xi .. xi + lambda
   curve_normal = 4,    // normal: gamma = -mean / sd, delta = 1 / sd
   curve_two_point = 5  // xi with weight 1 - delta, lambda with weight delta
 };

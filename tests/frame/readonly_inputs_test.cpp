@@ -65,10 +65,11 @@ struct FitCase {
 // impossible moments, the band, the normal point, the line, SU, SB, failed
 // SB fits and NaN inputs.
 const FitCase fit_cases[] = {
-    {0, -1, 0, 3},   {0, 0, 1, 5},       {2, NAN, 1, 5},     {0, 1, 0.5f, 1.2f},
-    {1, 2, 0.5f, 1.255f}, {1, 2, 0.005f, 3.005f}, {1, 2, 0.5f, -1},
-    {1, 2, 0.5f, 4},  {1, 2, 0.5f, 2.5f}, {0, 1, 0.1f, 2.95f}, {0, 1, 0.5f, 1.27f},
-    {0, 1, 4, 41.015f}, {0, 1, NAN, 2},  {0, 1, 0.5f, 3.1f},  {0, 1, 0, 3},
+    {0, -1, 0, 3},       {0, 0, 1, 5},         {2, NAN, 1, 5},
+    {0, 1, 0.5f, 1.2f},  {1, 2, 0.5f, 1.255f}, {1, 2, 0.005f, 3.005f},
+    {1, 2, 0.5f, -1},    {1, 2, 0.5f, 4},      {1, 2, 0.5f, 2.5f},
+    {0, 1, 0.1f, 2.95f}, {0, 1, 0.5f, 1.27f},  {0, 1, 4, 41.015f},
+    {0, 1, NAN, 2},      {0, 1, 0.5f, 3.1f},   {0, 1, 0, 3},
 };
 
 TEST(ReadOnlyInputs, Fits) {
@@ -100,7 +101,7 @@ TEST(ReadOnlyInputs, Fits) {
 
 TEST(ReadOnlyInputs, Moments) {
   const float shapes[][2] = {{0.5f, 1.5f}, {80.00001f, 1}, {25, 1},
-                             {0, 0.05f},  {0, -1},       {NAN, 1}};
+                             {0, 0.05f},   {0, -1},        {NAN, 1}};
   for (const auto& s : shapes) {
     ReadOnlyPage page;
     const float* gamma = page.put(s[0]);

@@ -126,7 +126,8 @@ inline std::array<long double, 6> sb_raw_moments_ld(double gamma, double delta,
   real from, to;
   sb_detail::support(gamma, delta, from, to);
   return sb_detail::integrate(
-      gamma, delta, from, to, [](real y, real w, std::array<real, 6>& acc) {
+      gamma, delta, from, to,
+      [](real y, real w, std::array<real, 6>& acc) {
         real term = w;
         for (int i = 0; i < 6; ++i) acc[i] += (term *= y);
       },

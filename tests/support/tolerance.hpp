@@ -32,10 +32,9 @@ inline std::int64_t ulp_distance(float a, float b) {
 // float ulp at the reference.
 inline double ulps(float got, double want) {
   if (got == want) return 0.0;
-  const double ulp =
-      std::nextafter(static_cast<float>(std::fabs(want)),
-                     std::numeric_limits<float>::infinity()) -
-      static_cast<float>(std::fabs(want));
+  const double ulp = std::nextafter(static_cast<float>(std::fabs(want)),
+                                    std::numeric_limits<float>::infinity()) -
+                     static_cast<float>(std::fabs(want));
   return std::fabs(got - want) / ulp;
 }
 
