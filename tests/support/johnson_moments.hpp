@@ -59,20 +59,22 @@ inline curve_moments sl_moments(double gamma, double delta, double lambda,
   const double wm1 = std::expm1(1.0 / (delta * delta));  // omega - 1
   const double w = 1.0 + wm1;
   const double scale = std::exp(-gamma / delta);
-  return {xi + lambda * std::sqrt(w) * scale,
-          std::sqrt(w * wm1) * scale, lambda * (w + 2) * std::sqrt(wm1),
+  return {xi + lambda * std::sqrt(w) * scale, std::sqrt(w * wm1) * scale,
+          lambda * (w + 2) * std::sqrt(wm1),
           w * w * w * w + 2 * w * w * w + 3 * w * w - 3};
 }
 
 // The w >= 1 that solves (w - 1) (w + 2)^2 = b1, the omega of the lognormal
 // curves with skewness^2 b1. Cardano's formula for the depressed cubic in
-// t = w + 1: t^3 - 3 t - (2 + b1) = 0, whose one real root is
-// t = c + 1 / c with c = cbrt(1 + b1/2 + sqrt(b1 + b1^2 / 4)) (the two cube
-// roots of Cardano's formula multiply to 1, so the second one is taken as
-// 1 / c, which avoids its cancellation at large b1).
+// t = w + 1, t^3 - 3 t - (2 + b1) = 0, gives t = c + 1 / c with
+// c = cbrt(a), a = 1 + b1/2 + sqrt(b1 + b1^2 / 4) (the two cube roots of the
+// formula multiply to 1). So w - 1 = c + 1/c - 2 = (c - 1)^2 / c, with
+// c - 1 = (a - 1) / (c^2 + c + 1): no cancellation at small b1.
 inline double lognormal_omega(double b1) {
-  const double c = std::cbrt(1 + 0.5 * b1 + std::sqrt(b1 + 0.25 * b1 * b1));
-  return c + 1 / c - 1;
+  const double am1 = 0.5 * b1 + std::sqrt(b1 + 0.25 * b1 * b1);  // a - 1
+  const double c = std::cbrt(1 + am1);
+  const double cm1 = am1 / (c * c + c + 1);
+  return 1 + cm1 * cm1 / c;
 }
 
 // The kurtosis of the lognormal curves with skewness^2 b1: the lognormal

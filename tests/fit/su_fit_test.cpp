@@ -1,0 +1,499 @@
+// Tests of the SU fit sufit_.
+//
+// Truth comes from three places: the listed results of the fit for a few
+// moment sets (six significant digits); the closed-form moments of SU curves
+// (support/johnson_moments.hpp, itself checked here against a trapezoid
+// integration over the normal density in long double), used both to make
+// moments that an SU curve really has and to measure the curve the fit
+// returns; and the NaN and infinite results that IEEE arithmetic gives on the
+// degenerate paths. Moments below the lognormal line, where the shape
+// iteration need not end, must still return.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "korvath.h"
+#include "support/johnson_moments.hpp"
+#include "support/tolerance.hpp"
+
+namespace {
+
+using korvath_test::curve_moments;
+using korvath_test::float_eps;
+using korvath_test::lognormal_line_kurt;
+using korvath_test::lognormal_omega;
+using korvath_test::same_bits;
+using korvath_test::sl_moments;
+using korvath_test::su_moments;
+using korvath_test::tier16;
+using korvath_test::tier256;
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+struct su_curve {
+  float gamma, delta, lambda, xi;
+};
+
+su_curve fit(float mean, float sd, float skew, float kurt) {
+  su_curve c{-7.0f, -7.0f, -7.0f, -7.0f};
+  sufit_(&mean, &sd, &skew, &kurt, &c.gamma, &c.delta, &c.lambda, &c.xi);
+  return c;
+}
+
+bool near_rel(double got, double want, double rel) {
+  return std::fabs(got - want) <= rel * std::fabs(want);
+}
+
+// ---------------------------------------------------------------------------
+// The closed-form moments checked against brute force: the mean and the
+// central moments of x(z) by the trapezoid rule on z in [-20, 20] with step
+// 1/128 (spectrally accurate for these smooth, fast-decaying integrands).
+
+using transform_fn = double (*)(double z, const double* p);
+
+double su_x(double z, const double* p) {
+  return p[3] + p[2] * std::sinh((z - p[0]) / p[1]);
+}
+double sl_x(double z, const double* p) {
+  return p[3] + p[2] * std::exp((p[2] * z - p[0]) / p[1]);
+}
+
+curve_moments integrate_moments(transform_fn x_of, const double* p) {
+  const long double h = 1.0L / 128;
+  const long double norm = 1.0L / std::sqrt(2 * 3.14159265358979323846L);
+  auto sum = [&](auto&& f) {
+    long double s = 0;
+    for (int i = -20 * 128; i <= 20 * 128; ++i) {
+      const long double z = i * h;
+      s += f(x_of(static_cast<double>(z), p)) * norm * std::exp(-z * z / 2);
+    }
+    return s * h;  // the end terms are negligible: no half weights needed
+  };
+  const long double mean = sum([](long double x) { return x; });
+  auto central = [&](int k) {
+    return sum([&](long double x) { return std::pow(x - mean, k); });
+  };
+  const long double mu2 = central(2), mu3 = central(3), mu4 = central(4);
+  return {static_cast<double>(mean), static_cast<double>(std::sqrt(mu2)),
+          static_cast<double>(mu3 / std::pow(mu2, 1.5L)),
+          static_cast<double>(mu4 / (mu2 * mu2))};
+}
+
+void expect_same_moments(const curve_moments& closed,
+                         const curve_moments& brute) {
+  constexpr double rel = 1e-9;
+  EXPECT_NEAR(closed.mean, brute.mean,
+              rel * (std::fabs(brute.mean) + brute.sd));
+  EXPECT_TRUE(near_rel(closed.sd, brute.sd, rel))
+      << closed.sd << " " << brute.sd;
+  EXPECT_NEAR(closed.skew, brute.skew, rel * (1 + std::fabs(brute.skew)));
+  EXPECT_TRUE(near_rel(closed.kurt, brute.kurt, rel))
+      << closed.kurt << " " << brute.kurt;
+}
+
+TEST(JohnsonMomentsTruth, SuClosedFormMatchesIntegration) {
+  const double curves[][4] = {
+      // gamma, delta, lambda, xi
+      {0.0, 1.0, 1.0, 0.0},     {-1.13, 1.97, 1.44, -1.0},
+      {0.85, 1.36, 0.81, 0.71}, {-3.0, 0.9, 0.3, 12.0},
+      {2.0, 5.0, 2.0, -1.0},    {0.5, 0.8, 1.0, 0.0}};
+  for (const auto& p : curves) {
+    SCOPED_TRACE(testing::Message() << "gamma " << p[0] << " delta " << p[1]);
+    expect_same_moments(su_moments(p[0], p[1], p[2], p[3]),
+                        integrate_moments(su_x, p));
+  }
+}
+
+TEST(JohnsonMomentsTruth, SlClosedFormMatchesIntegration) {
+  const double curves[][4] = {// gamma, delta, lambda = +-1, xi
+                              {1.0, 2.0, 1.0, 0.5},
+                              {-0.5, 1.2, -1.0, 3.0},
+                              {0.3, 0.8, 1.0, 0.0},
+                              {2.0, 4.0, -1.0, -2.0}};
+  for (const auto& p : curves) {
+    SCOPED_TRACE(testing::Message() << "gamma " << p[0] << " delta " << p[1]
+                                    << " lambda " << p[2]);
+    expect_same_moments(sl_moments(p[0], p[1], p[2], p[3]),
+                        integrate_moments(sl_x, p));
+  }
+}
+
+// The lognormal line: w solves (w - 1)(w + 2)^2 = b1, and the SL curve with
+// that omega has skewness^2 b1 and the line's kurtosis. At b1 = 16 the line
+// passes through kurt 41 exactly (w = 2), at b1 = 0 through the normal point.
+TEST(JohnsonMomentsTruth, LognormalLine) {
+  EXPECT_NEAR(lognormal_omega(16.0), 2.0, 1e-14);
+  EXPECT_NEAR(lognormal_line_kurt(16.0), 41.0, 1e-12);
+  EXPECT_NEAR(lognormal_line_kurt(0.0), 3.0, 1e-14);
+  for (double b1 : {1e-4, 0.25, 1.0, 16.0, 400.0, 1e5}) {
+    SCOPED_TRACE(testing::Message() << "b1 " << b1);
+    const double w = lognormal_omega(b1);
+    // w is stored to 1e-16, so w - 1 carries a relative error of about
+    // 1e-16 / (b1 / 9) at small b1.
+    EXPECT_TRUE(near_rel((w - 1) * (w + 2) * (w + 2), b1, 1e-11));
+    const curve_moments sl = sl_moments(0.4, 1 / std::sqrt(std::log(w)), 1, 0);
+    EXPECT_TRUE(near_rel(sl.skew * sl.skew, b1, 1e-10));
+    EXPECT_TRUE(near_rel(sl.kurt, lognormal_line_kurt(b1), 1e-10));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Listed results, to about six significant digits. The skew 4, kurt 41.05 set
+// lies 0.05 above the lognormal line, where the fit is ill-conditioned in
+// single precision: it holds to about 1e-4.
+
+constexpr double listed_rel = 1e-5;
+constexpr double listed_rel_ill = 1e-4;
+
+struct listed_case {
+  float mean, sd, skew, kurt;
+  double gamma, delta, lambda, xi;
+  double rel;
+};
+
+void PrintTo(const listed_case& c, std::ostream* os) {
+  *os << "mean " << c.mean << " sd " << c.sd << " skew " << c.skew << " kurt "
+      << c.kurt;
+}
+
+class SuFitListed : public testing::TestWithParam<listed_case> {};
+
+TEST_P(SuFitListed, MatchesListedParameters) {
+  const listed_case& c = GetParam();
+  const float mean = c.mean, sd = c.sd, skew = c.skew, kurt = c.kurt;
+  su_curve r{};
+  sufit_(&mean, &sd, &skew, &kurt, &r.gamma, &r.delta, &r.lambda, &r.xi);
+  EXPECT_TRUE(near_rel(r.gamma, c.gamma, c.rel)) << r.gamma;
+  EXPECT_TRUE(near_rel(r.delta, c.delta, c.rel)) << r.delta;
+  EXPECT_TRUE(near_rel(r.lambda, c.lambda, c.rel)) << r.lambda;
+  EXPECT_TRUE(near_rel(r.xi, c.xi, c.rel)) << r.xi;
+  // The inputs are read, never written.
+  EXPECT_TRUE(same_bits(mean, c.mean) && same_bits(sd, c.sd) &&
+              same_bits(skew, c.skew) && same_bits(kurt, c.kurt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listed, SuFitListed,
+    testing::Values(
+        // two passes
+        listed_case{0, 1, 1, 6, -1.12983, 1.96655, 1.44447, -0.997245,
+                    listed_rel},
+        listed_case{0, 1, -1, 6, 1.12983, 1.96655, 1.44447, 0.997245,
+                    listed_rel},
+        // three passes
+        listed_case{0, 1, -2, 15, 0.85066, 1.36156, 0.812477, 0.708854,
+                    listed_rel},
+        // one pass
+        listed_case{1, 2, 0.5f, 4, -1.19140, 2.73906, 4.64287, -1.22738,
+                    listed_rel},
+        // symmetric: gamma and xi (the mean) exactly 0
+        listed_case{0, 1, 0, 3.5f, 0.0, 3.07194, 2.91069, 0.0, listed_rel},
+        listed_case{0, 1, 4, 41.05f, -4.24893, 1.20019, 0.0409397, -0.997668,
+                    listed_rel_ill}));
+
+// ---------------------------------------------------------------------------
+// Independent truth: moments of known SU curves, rounded to float, are
+// fitted, and the returned curve's own closed-form moments are compared with
+// the requested ones.
+//
+// - Mean and sd come from closed forms given the shape, so they must hold to
+//   float precision: tier16 relative to |mean| + sd, and to sd.
+// - beta1: the iteration stops when the beta1 of the previous w is within
+//   0.01 of skew^2, but returns the w of one pass later, so the returned curve
+//   misses skew^2 by more (up to 0.032 measured on this grid and on a grid
+//   of step 0.1 x 0.05, in single and in exact arithmetic alike).
+// - beta2: the returned m pairs with the previous w, so the kurtosis is
+//   missed too: up to 0.063 * min(1, kurt - 3) measured the same way.
+// - The skewness of an SU curve has the sign opposite to gamma.
+//
+// The grid stops at delta 0.9: at delta 0.8 with |gamma| >= 1.75 (skew about
+// 13, kurt within 0.04% of the lognormal line) the method itself ends with
+// m < 0 and returns no curve, in exact arithmetic too.
+
+constexpr double b1_miss = 0.035;
+constexpr double kurt_miss = 0.1;  // times min(1, kurt - 3)
+
+struct placement {
+  double lambda, xi;
+};
+
+void PrintTo(const placement& p, std::ostream* os) {
+  *os << "lambda " << p.lambda << " xi " << p.xi;
+}
+
+class SuFitTruth : public testing::TestWithParam<placement> {};
+
+TEST_P(SuFitTruth, ReturnedCurveHasRequestedMoments) {
+  const placement& pl = GetParam();
+  const double deltas[] = {0.9, 1.0, 1.2, 1.5, 1.85, 2.3, 3.0, 3.9, 5.0};
+  double worst_mean = 0, worst_sd = 0, worst_b1 = 0, worst_kurt = 0;
+  for (int i = 0; i <= 30; ++i) {
+    const double gamma = -3.0 + 0.2 * i;
+    for (double delta : deltas) {
+      const curve_moments want = su_moments(gamma, delta, pl.lambda, pl.xi);
+      const float mean = static_cast<float>(want.mean);
+      const float sd = static_cast<float>(want.sd);
+      const float skew = static_cast<float>(want.skew);
+      const float kurt = static_cast<float>(want.kurt);
+      const su_curve r = fit(mean, sd, skew, kurt);
+      SCOPED_TRACE(testing::Message()
+                   << "curve gamma " << gamma << " delta " << delta << ": skew "
+                   << skew << " kurt " << kurt << " -> gamma " << r.gamma
+                   << " delta " << r.delta << " lambda " << r.lambda << " xi "
+                   << r.xi);
+      ASSERT_TRUE(std::isfinite(r.gamma) && std::isfinite(r.delta) &&
+                  std::isfinite(r.lambda) && std::isfinite(r.xi));
+      ASSERT_GT(r.delta, 0.0f);
+      ASSERT_GT(r.lambda, 0.0f);
+      if (std::fabs(skew) > 0.01f) {
+        EXPECT_LT(r.gamma * skew, 0.0f);
+      }
+      const curve_moments got = su_moments(r.gamma, r.delta, r.lambda, r.xi);
+      const double b1 = static_cast<double>(skew) * skew;
+      const double e_mean = std::fabs(got.mean - mean) / (std::fabs(mean) + sd);
+      const double e_sd = std::fabs(got.sd / sd - 1);
+      const double e_b1 = std::fabs(got.skew * got.skew - b1);
+      const double e_kurt =
+          std::fabs(got.kurt - kurt) / std::fmin(1.0, kurt - 3.0);
+      EXPECT_LE(e_mean, tier16);
+      EXPECT_LE(e_sd, tier16);
+      EXPECT_LE(e_b1, b1_miss);
+      EXPECT_LE(e_kurt, kurt_miss);
+      worst_mean = std::fmax(worst_mean, e_mean);
+      worst_sd = std::fmax(worst_sd, e_sd);
+      worst_b1 = std::fmax(worst_b1, e_b1);
+      worst_kurt = std::fmax(worst_kurt, e_kurt);
+    }
+  }
+  RecordProperty("worst_mean_eps", std::to_string(worst_mean / float_eps));
+  RecordProperty("worst_sd_eps", std::to_string(worst_sd / float_eps));
+  RecordProperty("worst_b1", std::to_string(worst_b1));
+  RecordProperty("worst_kurt_rel", std::to_string(worst_kurt));
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, SuFitTruth,
+                         testing::Values(placement{1.0, 0.0},
+                                         placement{0.3, 12.0},
+                                         placement{25.0, -40.0}));
+
+// ---------------------------------------------------------------------------
+// Mirrored skew: only b1 enters the iteration, so delta is the same to the
+// bit and gamma is the exact negation (the sign is applied to y). lambda and
+// xi - mean go through exp(+-y), which single precision does not make exact
+// reciprocals, so they agree to float precision.
+
+struct moment_set {
+  float mean, sd, skew, kurt;
+};
+
+void PrintTo(const moment_set& m, std::ostream* os) {
+  *os << "mean " << m.mean << " sd " << m.sd << " skew " << m.skew << " kurt "
+      << m.kurt;
+}
+
+class SuFitMirror : public testing::TestWithParam<moment_set> {};
+
+TEST_P(SuFitMirror, OppositeSkewGivesMirroredCurve) {
+  const moment_set& m = GetParam();
+  const su_curve p = fit(m.mean, m.sd, m.skew, m.kurt);
+  const su_curve n = fit(m.mean, m.sd, -m.skew, m.kurt);
+  ASSERT_TRUE(std::isfinite(p.gamma) && std::isfinite(p.xi));
+  EXPECT_LT(p.gamma, 0.0f);
+  EXPECT_TRUE(same_bits(p.delta, n.delta)) << p.delta << " " << n.delta;
+  EXPECT_TRUE(same_bits(p.gamma, -n.gamma)) << p.gamma << " " << n.gamma;
+  EXPECT_TRUE(near_rel(n.lambda, p.lambda, tier16))
+      << p.lambda << " " << n.lambda;
+  EXPECT_NEAR(n.xi - m.mean, -(p.xi - m.mean),
+              tier16 * (std::fabs(m.mean) + m.sd));
+}
+
+INSTANTIATE_TEST_SUITE_P(AboveLognormalLine, SuFitMirror,
+                         testing::Values(moment_set{0, 1, 1, 6},
+                                         moment_set{0, 1, 2, 15},
+                                         moment_set{1, 2, 0.5f, 4},
+                                         moment_set{2.5f, 0.7f, 3, 30},
+                                         moment_set{-4, 0.01f, 0.0101f, 4},
+                                         moment_set{0, 1, 4, 41.05f}));
+
+// ---------------------------------------------------------------------------
+// The symmetric branch, |skew| <= 0.01 (0.01 itself included): gamma = 0 and
+// xi = mean exactly, and the curve is the symmetric SU curve with the given
+// sd. Its w^2 is sqrt(2 kurt - 2.8 b1 - 2) - 1, and the kurtosis of the
+// symmetric curve, (w^4 + 2 w^2 + 3) / 2, is then kurt - 1.4 b1. The first
+// float above 0.01 iterates and gives a small gamma of the opposite sign; skew
+// 0.0101 with kurt 4 gives the listed gamma -0.0151 (three significant digits).
+
+TEST(SuFitSymmetric, SmallSkewGivesSymmetricCurve) {
+  const float mean = 1.5f, sd = 0.25f;
+  for (float skew : {0.0f, -0.0f, 0.005f, 0.01f, -0.01f}) {
+    for (float kurt : {3.01f, 3.5f, 4.0f, 10.0f, 100.0f}) {
+      SCOPED_TRACE(testing::Message() << "skew " << skew << " kurt " << kurt);
+      const su_curve r = fit(mean, sd, skew, kurt);
+      EXPECT_EQ(r.gamma, 0.0f);
+      EXPECT_EQ(r.xi, mean);
+      ASSERT_TRUE(std::isfinite(r.delta) && std::isfinite(r.lambda));
+      const curve_moments got = su_moments(r.gamma, r.delta, r.lambda, r.xi);
+      EXPECT_EQ(got.mean, mean);
+      EXPECT_TRUE(near_rel(got.sd, sd, tier16)) << got.sd;
+      const double want_kurt = kurt - 1.4 * skew * skew;
+      EXPECT_TRUE(near_rel(got.kurt, want_kurt, tier256)) << got.kurt;
+    }
+  }
+}
+
+TEST(SuFitSymmetric, FirstSkewAboveThresholdIterates) {
+  const float above = std::nextafter(0.01f, 1.0f);
+  const su_curve p = fit(0, 1, above, 4);
+  const su_curve n = fit(0, 1, -above, 4);
+  EXPECT_LT(p.gamma, 0.0f);
+  EXPECT_GT(n.gamma, 0.0f);
+  EXPECT_TRUE(std::isfinite(p.gamma) && std::isfinite(p.xi));
+  EXPECT_NEAR(fit(0, 1, 0.0101f, 4).gamma, -0.0151, 0.00005);
+}
+
+// ---------------------------------------------------------------------------
+// Degenerate moments: NaN and infinite outputs by the IEEE rules.
+
+enum class out { nan, pos_inf, value };
+
+struct degenerate_case {
+  const char* name;
+  float skew, kurt;
+  out gamma, delta, lambda, xi;
+  double delta_value;  // when delta is a value
+};
+
+void PrintTo(const degenerate_case& c, std::ostream* os) {
+  *os << "skew " << c.skew << " kurt " << c.kurt;
+}
+
+void expect_out(float got, out want, double value, const char* what) {
+  switch (want) {
+    case out::nan:
+      EXPECT_TRUE(std::isnan(got)) << what << " = " << got;
+      break;
+    case out::pos_inf:
+      EXPECT_EQ(got, inf) << what;
+      break;
+    case out::value:
+      EXPECT_TRUE(near_rel(got, value, listed_rel)) << what << " = " << got;
+      break;
+  }
+}
+
+class SuFitDegenerate : public testing::TestWithParam<degenerate_case> {};
+
+TEST_P(SuFitDegenerate, GivesIeeeResults) {
+  const degenerate_case& c = GetParam();
+  const su_curve r = fit(0, 1, c.skew, c.kurt);
+  expect_out(r.gamma, c.gamma, 0, "gamma");
+  expect_out(r.delta, c.delta, c.delta_value, "delta");
+  expect_out(r.lambda, c.lambda, 0, "lambda");
+  expect_out(r.xi, c.xi, 0, "xi");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SuFitDegenerate,
+    testing::Values(
+        // w = 1: ln w = 0 gives delta = lambda = +inf, 0 * inf = NaN.
+        degenerate_case{"NormalPoint", 0, 3, out::nan, out::pos_inf,
+                        out::pos_inf, out::nan, 0},
+        // 2 kurt - 2.8 b1 - 2 < 1: the starting w is NaN.
+        degenerate_case{"StartNaN", 0.5f, 1, out::nan, out::nan, out::nan,
+                        out::nan, 0},
+        // symmetric with kurt < 3: the final w is below 1.
+        degenerate_case{"SymmetricBelowNormal", 0, 2.9f, out::nan, out::nan,
+                        out::nan, out::nan, 0},
+        // m < 0 in the last pass: y is NaN, delta stays finite.
+        degenerate_case{"NegativeM", 4, 41.015f, out::nan, out::value, out::nan,
+                        out::nan, 1.20082},
+        degenerate_case{"NaNSkew", nan, 4, out::nan, out::nan, out::nan,
+                        out::nan, 0},
+        degenerate_case{"NaNKurt", 1, nan, out::nan, out::nan, out::nan,
+                        out::nan, 0}),
+    [](const testing::TestParamInfo<degenerate_case>& info) {
+      return std::string(info.param.name);
+    });
+
+// ---------------------------------------------------------------------------
+// Below the lognormal line no SU curve exists and the shape iteration by its
+// own rule need not end: for skew 0.5 with kurt 3.1 or 2.9 and for skew 1
+// with kurt 4 it never does. Every call must return (a hang shows as the
+// CTest timeout), with all four outputs NaN when the iteration is cut off.
+
+TEST(SuFitBelowLine, NonEndingIterationReturnsNaN) {
+  const moment_set sets[] = {{0, 1, 0.5f, 3.1f},
+                             {0, 1, 0.5f, 2.9f},
+                             {0, 1, 1, 4},
+                             {0, 1, -1, 4},
+                             {3, 2, -0.5f, 3.1f}};
+  for (const moment_set& m : sets) {
+    SCOPED_TRACE(testing::Message() << "skew " << m.skew << " kurt " << m.kurt);
+    const su_curve r = fit(m.mean, m.sd, m.skew, m.kurt);
+    EXPECT_TRUE(std::isnan(r.gamma));
+    EXPECT_TRUE(std::isnan(r.delta));
+    EXPECT_TRUE(std::isnan(r.lambda));
+    EXPECT_TRUE(std::isnan(r.xi));
+  }
+}
+
+// A sweep between the lognormal line and the boundary kurt = b1 + 1, both
+// signs of skew. However a call ends (cut off, s turned NaN, or the rule met
+// with m < 0 in the last pass, which leaves delta finite), it returns no
+// curve: gamma, lambda and xi are NaN. Just below the line the rule can still
+// be met with m > 0 and a finite curve (up to 0.023 below it, near skew
+// 2.66, measured in single and in double arithmetic), so the sweep starts
+// 0.1 below the line.
+TEST(SuFitBelowLine, SweepReturnsWithoutCurve) {
+  for (int i = 1; i <= 50; ++i) {
+    const double skew = 0.1 * i;
+    const double b1 = skew * skew;
+    const double line = lognormal_line_kurt(b1);
+    for (int j = 0; j <= 20; ++j) {
+      const double top = line - 0.1;
+      const double kurt = top - (top - (b1 + 1)) * j / 20;
+      for (double sign : {1.0, -1.0}) {
+        const float s = static_cast<float>(sign * skew);
+        const float k = static_cast<float>(kurt);
+        SCOPED_TRACE(testing::Message() << "skew " << s << " kurt " << k
+                                        << " (line " << line << ")");
+        const su_curve r = fit(0, 1, s, k);
+        EXPECT_TRUE(std::isnan(r.gamma) && std::isnan(r.lambda) &&
+                    std::isnan(r.xi))
+            << r.gamma << " " << r.delta << " " << r.lambda << " " << r.xi;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The order of reads and writes that a caller can observe: skew and kurt are
+// read at the start; delta is written, then gamma; then sd is read and lambda
+// written; then mean is read and xi written. Each input here shares storage
+// with an output, so every late read sees the value written before it.
+
+TEST(SuFitOrder, ReadsAndWritesInTheirOrder) {
+  const float mean0 = 0.75f, sd0 = 1.0f, skew0 = 1.0f, kurt0 = 6.0f;
+  const su_curve plain = fit(mean0, sd0, skew0, kurt0);
+  float mean_gamma = mean0, sd_delta = sd0, skew_lambda = skew0,
+        kurt_xi = kurt0;
+  sufit_(&mean_gamma, &sd_delta, &skew_lambda, &kurt_xi, &mean_gamma, &sd_delta,
+         &skew_lambda, &kurt_xi);
+  // delta and gamma depend only on skew and kurt, read before any write.
+  EXPECT_TRUE(same_bits(sd_delta, plain.delta));
+  EXPECT_TRUE(same_bits(mean_gamma, plain.gamma));
+  // lambda = sd / D read sd = delta; xi = offset * lambda + mean read
+  // mean = gamma, where plain has lambda = 1 / D and offset * lambda =
+  // plain.xi - mean0.
+  const double lambda = static_cast<double>(plain.delta) * plain.lambda;
+  EXPECT_TRUE(near_rel(skew_lambda, lambda, tier16)) << skew_lambda;
+  const double xi =
+      (plain.xi - mean0) * static_cast<double>(plain.delta) + plain.gamma;
+  EXPECT_NEAR(kurt_xi, xi, tier16 * (std::fabs(xi) + lambda));
+}
+
+}  // namespace

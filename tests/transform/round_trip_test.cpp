@@ -1,0 +1,210 @@
+// x -> z -> x: subajv_ applied to the z that subsnv_ returns gives back x.
+//
+// For every family and a spread of x inside the range, the round trip must
+// return x to a few float epsilons of the error scale derived below. For SU
+// with w = (x - xi) / lambda <= -63, where subsnv_ replaces
+// w + sqrt(w*w + 1) by -0.5 / w, the round trip moves x by that form's own
+// error: exactly, sinh(ln(-0.5 / w)) - w = 1 / (4 |w|), so x comes back
+// larger by lambda / (4 |w|), a relative 1 / (4 w^2). Truth is the input x
+// itself and that closed-form shift.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "korvath.h"
+#include "support/tolerance.hpp"
+
+namespace {
+
+using korvath_test::float_eps;
+using korvath_test::tier16;
+
+using ld = long double;
+
+struct CurveSet {
+  korvath_int32 type;
+  float gamma, delta, lambda, xi;
+};
+
+// x -> z -> x; both calls must succeed.
+float RoundTrip(const CurveSet& c, float x) {
+  float z = 0, back = 0;
+  korvath_int32 fault = -1;
+  subsnv_(&z, &x, &c.type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
+  EXPECT_EQ(fault, 0) << "subsnv_ at x = " << x;
+  fault = -1;
+  subajv_(&back, &z, &c.type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
+  EXPECT_EQ(fault, 0) << "subajv_ at z = " << z;
+  return back;
+}
+
+// The error scale of a round trip. z comes back from subsnv_ with an error of
+// a few epsilons of |gamma| + |delta| * (|L| + c), L the logarithm (asinh, or
+// x for the normal curve) and c its sensitivity to the rounding of its
+// argument (1, or lambda / (lambda - u) for SB with u = x - xi). subajv_ turns
+// an error in z into one in x through the slope dx/dL divided by delta, and
+// adds roundings of its own of a few epsilons of |x| + |xi|, and for SB of
+// lambda: it forms x as (lambda / 2) * (v + 1) + xi from a float v near -1
+// or 1, so near the lower end x keeps an absolute, not a relative, accuracy.
+// So
+//   scale = |x| + |xi| + b + slope * (|gamma| + |delta| * (|L| + c)) / |delta|
+// with slope |x - xi| for SL, lambda * sqrt(1 + w^2) for SU,
+// u * (lambda - u) / lambda for SB and 1 for the normal curve, and b lambda
+// for SB and 0 otherwise. For modest
+// |gamma| / delta this is a small multiple of lambda (SU, SB), of the larger
+// of |x| and |xi| (SL) and of |x| (normal), growing with the size of z.
+ld Scale(const CurveSet& c, float xf) {
+  const ld x = xf, g = std::fabs(ld{c.gamma}), d = std::fabs(ld{c.delta});
+  const ld l = c.lambda, xi = c.xi;
+  ld L = 0, sens = 1, slope = 1, b = 0;
+  switch (c.type) {
+    case KORVATH_SL:
+      L = std::log(l * (x - xi));
+      slope = std::fabs(x - xi);
+      break;
+    case KORVATH_SU: {
+      const ld w = (x - xi) / l;
+      L = std::asinh(w);
+      slope = l * std::sqrt(1 + w * w);
+      break;
+    }
+    case KORVATH_SB: {
+      const ld u = x - xi, rest = l - u;
+      L = std::log(u / rest);
+      sens = l / rest;
+      slope = u * rest / l;
+      b = l;
+      break;
+    }
+    default:
+      L = x;
+      sens = 0;
+      break;
+  }
+  const ld scale = std::fabs(x) + std::fabs(xi) + b +
+                   slope * (g + d * (std::fabs(L) + sens)) / d;
+  return std::max<ld>(scale, std::numeric_limits<float>::min());
+}
+
+// Values of x spread over the range, edges approached closely; SU stays above
+// the threshold w = -63.
+std::vector<float> SampleX(const CurveSet& c) {
+  std::vector<ld> raw;
+  const ld l = c.lambda, xi = c.xi;
+  switch (c.type) {
+    case KORVATH_SL:
+      for (int k = -20; k <= 16; ++k)
+        raw.push_back(xi + l * std::pow(10.0L, k / 4.0L));
+      break;
+    case KORVATH_SU:
+      for (int k = -25; k <= 25; ++k) raw.push_back(xi + l * 2.5L * k);
+      for (int k = -10; k <= 3; ++k) {
+        raw.push_back(xi + l * std::pow(10.0L, k / 2.0L));
+        raw.push_back(xi - l * std::pow(10.0L, k / 2.0L));
+      }
+      raw.push_back(xi - l * 62.9L);
+      break;
+    case KORVATH_SB:
+      for (ld p : {1e-6L, 1e-5L, 1e-4L, 1e-3L, 0.01L, 0.05L, 0.95L, 0.99L,
+                   1 - 1e-3L, 1 - 1e-4L, 1 - 1e-5L})
+        raw.push_back(xi + l * p);
+      for (int k = 1; k < 20; ++k) raw.push_back(xi + l * k / 20.0L);
+      break;
+    default:
+      for (int k = -20; k <= 20; ++k) raw.push_back(5.0L * k + 0.37L);
+      for (int k = -6; k <= 6; ++k) raw.push_back(std::pow(10.0L, k));
+      raw.push_back(0);
+      break;
+  }
+  // Points that round onto or past a bound of the range are dropped.
+  std::vector<float> xs;
+  for (ld v : raw) {
+    const ld x = static_cast<float>(v);
+    if (c.type == KORVATH_SL && !(c.lambda * (x - c.xi) > 0)) continue;
+    if (c.type == KORVATH_SB && !(x > c.xi && x < c.xi + ld{c.lambda}))
+      continue;
+    xs.push_back(static_cast<float>(x));
+  }
+  return xs;
+}
+
+struct RoundTripCase {
+  const char* name;
+  CurveSet set;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTripTest, GivesBackX) {
+  const CurveSet& c = GetParam().set;
+  double worst = 0;
+  for (float x : SampleX(c)) {
+    const float back = RoundTrip(c, x);
+    const ld scale = Scale(c, x);
+    const double err = static_cast<double>(std::fabs(back - ld{x}) / scale);
+    EXPECT_LE(err, tier16) << "x = " << x << " back " << back;
+    worst = std::max(worst, err);
+  }
+  RecordProperty("max_error_eps_of_scale", std::to_string(worst / float_eps));
+  std::cout << "round trip " << GetParam().name << ": max error "
+            << worst / float_eps << " eps of scale\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, RoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"SL_up", {KORVATH_SL, 0.5f, 1.2f, 1.0f, 0.0f}},
+        RoundTripCase{"SL_up_shifted", {KORVATH_SL, -1.3f, 0.7f, 1.0f, 2.5f}},
+        RoundTripCase{"SL_up_far", {KORVATH_SL, 10.0f, 2.0f, 1.0f, -100.0f}},
+        RoundTripCase{"SL_down", {KORVATH_SL, 2.0f, 3.1f, -1.0f, 10.0f}},
+        RoundTripCase{"SL_down_small",
+                      {KORVATH_SL, -0.4f, 0.45f, -1.0f, -3.75f}},
+        RoundTripCase{"SU_unit", {KORVATH_SU, 0.0f, 1.0f, 1.0f, 0.0f}},
+        RoundTripCase{"SU_shifted", {KORVATH_SU, 0.7f, 1.3f, 2.5f, -1.0f}},
+        RoundTripCase{"SU_narrow", {KORVATH_SU, -2.2f, 0.6f, 0.01f, 5.0f}},
+        RoundTripCase{"SU_wide", {KORVATH_SU, 1.5f, 4.0f, 300.0f, 1000.0f}},
+        RoundTripCase{"SB_listed", {KORVATH_SB, 0.5f, 1.5f, 2.0f, 0.0f}},
+        RoundTripCase{"SB_shifted", {KORVATH_SB, -1.1f, 0.8f, 5.5f, -1.5f}},
+        RoundTripCase{"SB_narrow", {KORVATH_SB, 2.3f, 2.7f, 0.01f, 100.0f}},
+        RoundTripCase{"SB_wide", {KORVATH_SB, 0.0f, 0.6f, 3000.0f, -1000.0f}},
+        RoundTripCase{"normal_unit", {KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f}},
+        RoundTripCase{"normal_scaled",
+                      {KORVATH_NORMAL, -2.5f, 0.4f, 0.0f, 0.0f}},
+        RoundTripCase{"normal_far",
+                      {KORVATH_NORMAL, 3000.0f, 7.5f, 0.0f, 0.0f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Below the threshold x comes back shifted up by lambda / (4 |w|). Near
+// w = -63 the shift is several times the tolerance, so this also shows that
+// the reciprocal form is the one used there; further out it is the bound.
+TEST(SuBelowThreshold, ShiftIsTheReciprocalFormsError) {
+  const CurveSet sets[] = {{KORVATH_SU, 0.0f, 1.0f, 1.0f, 0.0f},
+                           {KORVATH_SU, 0.7f, 1.3f, 2.5f, -1.0f},
+                           {KORVATH_SU, -1.5f, 0.8f, 0.5f, 20.0f}};
+  for (const CurveSet& c : sets) {
+    for (ld w0 : {-63.0L, -63.5L, -64.0L, -70.0L, -100.0L, -1000.0L, -1e4L}) {
+      const float x = static_cast<float>(c.xi + c.lambda * w0);
+      const ld w = (ld{x} - c.xi) / c.lambda;
+      ASSERT_LE(w, -63.0L);
+      const ld shift = c.lambda / (4 * std::fabs(w));
+      const ld tol = tier16 * Scale(c, x);
+      if (w >= -64) {  // the shift is visible here
+        ASSERT_GT(shift, 2 * tol);
+      }
+      const float back = RoundTrip(c, x);
+      EXPECT_NEAR(static_cast<double>(back - ld{x}), static_cast<double>(shift),
+                  static_cast<double>(tol))
+          << "w = " << static_cast<double>(w) << " x = " << x;
+    }
+  }
+}
+
+}  // namespace
