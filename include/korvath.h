@@ -118,9 +118,10 @@ KORVATH_API void subsnv_(float *z, const float *x,
 
 /*
  * sufit_: fit an SU curve to mean, sd, skew and kurt. There is no fault
- * argument; all four outputs are written on every call. Moments with no SU
- * curve give NaN or infinite outputs, also when the shape iteration cannot
- * settle (then all four are NaN).
+ * argument; all four outputs are written on every call. Moments that belong
+ * to no SU curve (at or below the lognormal line) can give NaN or infinite
+ * outputs; when the shape iteration cannot settle (its passes repeat) all
+ * four are NaN.
  */
 KORVATH_API void sufit_(const float *mean, const float *sd, const float *skew,
                         const float *kurt, float *gamma, float *delta,
