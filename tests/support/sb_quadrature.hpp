@@ -3,16 +3,17 @@
 //
 // The standard SB variate is y = 1 / (1 + exp((gamma - z) / delta)) with z
 // standard normal, so E[g(y)] is the integral of phi(z) g(y(z)) over the real
-// line. For g(y) = y^i or (y - c)^k the logarithm of the integrand has second
-// derivative at most -1 in z (log phi contributes -1 and log y is concave),
-// so the integrand is unimodal and falls off at least as fast as a unit
-// normal about its mode, which lies between 0 and i / delta. The integral is
-// taken over [-14, 14 + the highest mode] (the tails left out are below
+// line. For g(y) = y^i the logarithm of the integrand has second derivative
+// at most -1 in z (log phi contributes -1 and log y is concave), so the
+// integrand is unimodal and falls off at least as fast as a unit normal
+// about its mode, which lies between 0 and i / delta. The central-moment
+// integrands (y - c)^k phi(z) are bounded by phi(z). The integral is taken
+// over [-14, 14 + the highest mode of y^6] (what is left out is below
 // exp(-98) of the peak), cut into panels no wider than delta / 2 and 1 / 2,
-// with a 20-point Gauss-Legendre rule in each.
-// The logistic in y has its nearest complex poles pi * delta away from the
-// real axis, so these panels resolve it with room to spare; the results agree
-// with a rule of twice as many panels to about 1e-18 relative.
+// with a 20-point Gauss-Legendre rule in each. The logistic in y has its
+// nearest complex poles pi * delta away from the real axis, so these panels
+// resolve it with room to spare; the results agree with a rule of three
+// times as many panels to about 1e-18 relative.
 #pragma once
 
 #include <algorithm>
