@@ -59,6 +59,15 @@ bool changed(float now, float before, float tolerance) {
   return std::fabs(wide(now) - before) / std::fabs(wide(now)) > tolerance;
 }
 
+// The inner test |now - before| / |now| > 1e-8 for a stored sum. Any change
+// of a finite float sum is at least 2^-24 relative, above the tolerance, and
+// an infinite or NaN sum makes the ratio NaN: so the test is a change of a
+// finite sum, and needs no division.
+static_assert(inner_tolerance < 0x1p-24f);
+bool sum_changed(float now, float before) {
+  return now != before && std::isfinite(now);
+}
+
 bool all_finite(const float (&m)[6]) {
   for (float x : m) {
     if (!std::isfinite(x)) {
@@ -141,16 +150,18 @@ sb_moments_result sb_moments(float gamma, float delta) {
 
       // Add the terms weight / a^i and weight / b^i to the sums in order,
       // until a lower term no longer changes its sum.
+      // (A quotient of two floats rounded to double and then to float is
+      // the float quotient, so the chains divide in float.)
       float p = weight;
       float q = weight;
       for (int i = 0; i < 6; ++i) {
-        p = static_cast<float>(wide(p) / a);
+        p = p / a;
         long double s = static_cast<long double>(sum[i]) + p;
         if (s == sum[i]) {
           break;
         }
         if (!closed) {
-          q = static_cast<float>(wide(q) / b);
+          q = q / b;
           const long double s2 = s + q;
           closed = s2 == s;
           s = s2;
@@ -167,7 +178,7 @@ sb_moments_result sb_moments(float gamma, float delta) {
           }
           return out;
         }
-        if (changed(sum[i], before[i], inner_tolerance)) {
+        if (sum_changed(sum[i], before[i])) {
           converged = false;
           break;
         }
