@@ -61,8 +61,9 @@ bool changed(float now, float before, float tolerance) {
 
 // The inner test |now - before| / |now| > 1e-8 for a stored sum. Any change
 // of a finite float sum is at least 2^-24 relative, above the tolerance, and
-// an infinite or NaN sum makes the ratio NaN: so the test is a change of a
-// finite sum, and needs no division.
+// an infinite or NaN sum makes the ratio NaN (a NaN sum stays NaN, so a NaN
+// before has a NaN now): so the test is a change of a finite sum, and needs
+// no division.
 static_assert(inner_tolerance < 0x1p-24f);
 bool sum_changed(float now, float before) {
   return now != before && std::isfinite(now);
