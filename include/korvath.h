@@ -11,12 +11,16 @@
  *
  * A curve parameter set is a curve type with four parameters gamma, delta,
  * lambda and xi. For the continuous families z is standard normal:
- *   SL (1)  z = lambda * (gamma + delta * ln(lambda * (x - xi)))  lambda = +1
- * or -1, xi the bound SU (2)  z = gamma + delta * asinh((x - xi) / lambda)
- * lambda > 0 a scale SB (3)  z = gamma + delta * ln((x - xi) / (xi + lambda -
- * x))   xi < x < xi + lambda normal (4)  z = gamma + delta * x lambda, xi
- * unused (0) A two-point set (5) takes the value xi with probability 1 - delta
- * and the value lambda with probability delta; gamma is 0.
+ *   SL (1)      z = lambda * (gamma + delta * ln(lambda * (x - xi)))
+ *               lambda = +1 or -1 is the direction, xi the bound
+ *   SU (2)      z = gamma + delta * asinh((x - xi) / lambda)
+ *               lambda > 0 is a scale, xi a location
+ *   SB (3)      z = gamma + delta * ln((x - xi) / (xi + lambda - x))
+ *               xi < x < xi + lambda
+ *   normal (4)  z = gamma + delta * x
+ *               lambda and xi are not used (0)
+ * A two-point set (5) takes the value xi with probability 1 - delta and the
+ * value lambda with probability delta; gamma is 0.
  */
 #ifndef KORVATH_H
 #define KORVATH_H

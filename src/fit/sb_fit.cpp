@@ -76,8 +76,8 @@ shape_slope slope(const float (&p)[4], const float (&m)[6], float s, float v,
       static_cast<float>((wide(p[2]) - 3.0 * (m2 * p[0] + q - m1 * t) -
                           wide(c1_5) * mu3 * dv / v) /
                          (wide(s) * v));
-  // K = (P4 - 4 (m1 P3 + m3 P1) + 6 (m2 t + m1 (q - m1 t)) - 2 mu4 dv / v) /
-  // v^2
+  // K = (P4 - 4 (m1 P3 + m3 P1) + 6 (m2 t + m1 (q - m1 t))
+  //      - 2 mu4 dv / v) / v^2
   const float dk = static_cast<float>(
       (wide(p[3]) - 4.0 * (m1 * p[2] + m3 * p[0]) +
        6.0 * (m2 * t + m1 * (wide(q) - m1 * t)) - 2.0 * mu4 * dv / v) /

@@ -3,8 +3,8 @@
 //
 // Method (Draper 1952; the series of Hill, Hill and Holder 1976): with
 // w = gamma / delta and the substitution z = sqrt(2) tau,
-//   m_i = (1 / sqrt(pi)) int exp(-tau^2) (1 + exp(w - sqrt(2) tau / delta))^-i
-//   dtau.
+//   m_i = (1 / sqrt(pi))
+//         int exp(-tau^2) (1 + exp(w - sqrt(2) tau / delta))^-i dtau.
 // The trapezoidal rule with step h over the whole line turns this into
 //   m_i ~ (h / sqrt(pi)) [a0^-i + sum_{n>=1} exp(-n^2 h^2)
 //                         ((1 + exp(w - n k))^-i + (1 + exp(w + n k))^-i)],

@@ -9,15 +9,16 @@
 // follow in closed form from sd and mean. Nearly symmetric moments
 // (|skew| <= 0.01) take the symmetric solution Omega = 0 directly.
 //
-// Above the lognormal line, where the moments belong to an SU curve, the
-// iteration ends within four passes (measured on a grid of 150,000 points
-// with |skew| <= 3 and kurt < 40). Below it the passes need not end: most
-// inputs end with a NaN s, some only after about 5,200 passes, and the rest
-// fall into cycles of w. A pass depends on w alone, so a repeated w proves
-// that the loop can never end: Brent's cycle detection on w stops it there
-// (within about 5,200 passes on 2 million random points with |skew| < 5 and
-// kurt < 60), and a backstop of 100,000 passes bounds the rest (no input was
-// seen to reach it). A stopped iteration gives NaN for all four outputs.
+// Measured on 2.4 million inputs (a grid up to |skew| = 5 and 2 million
+// random points with |skew| < 5, kurt < 80): above the lognormal line, where
+// the moments belong to an SU curve, the iteration ends within five passes.
+// Below it the passes need not end: most inputs end with a NaN s, some only
+// after about 3,700 passes, and the rest fall into cycles of w, with periods
+// of 1 to about 3,000 passes. A pass depends on w alone, so a repeated w
+// proves that the loop can never end: Brent's cycle detection on w stops it
+// there (at the latest after about 8,200 passes), and a backstop of 100,000
+// passes bounds the rest (no input was seen to reach it). A stopped
+// iteration gives NaN for all four outputs.
 #include "fit/su_fit.hpp"
 
 #include <cmath>
@@ -52,8 +53,8 @@ su_pass iterate(float w, float b1, float b3, float kurt) {
       static_cast<float>(8.0 * ((W - 1.0) * (3.0 + W * (7.0 + v)) - c));
   // b = 16 ((w - 1)(6 + v) - b3)
   const float b = static_cast<float>(16.0 * ((W - 1.0) * (6.0 + v) - b3));
-  // m = (sqrt(a^2 - 2 b ((w - 1)(3 + w (9 + w (10 + v))) - 2 (w + 1) c)) - a) /
-  // b
+  // m = (sqrt(a^2 - 2 b ((w - 1)(3 + w (9 + w (10 + v))) - 2 (w + 1) c))
+  //      - a) / b
   const float root =
       sqrt_f(wide(a) * a - 2.0 * b *
                                ((W - 1.0) * (3.0 + W * (9.0 + W * (10.0 + v))) -
@@ -61,10 +62,10 @@ su_pass iterate(float w, float b1, float b3, float kurt) {
   const float m = static_cast<float>((wide(root) - a) / b);
   // s = m (w - 1)(4 (w + 2) m + 3 (w + 1)^2)^2 / (2 (2m + w + 1)^3)
   const double M = m;
-  const double num = 4.0 * (W + 2.0) * M + 3.0 * (W + 1.0) * (W + 1.0);
+  const double num = 4.0 * (W + 2.0) * M + 3.0 * ((W + 1.0) * (W + 1.0));
   const double den = 2.0 * M + W + 1.0;
-  const float s =
-      static_cast<float>(M * (W - 1.0) * num * num / (2.0 * den * den * den));
+  const float s = static_cast<float>(M * (W - 1.0) * (num * num) /
+                                     (2.0 * (den * den * den)));
   // v = w^2
   v = static_cast<float>(W * W);
   // w' = sqrt(1 - 2 (1.5 - kurt + b1 (kurt - 1.5 - v (1 + 0.5 v)) / s))

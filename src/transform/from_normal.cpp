@@ -7,8 +7,9 @@
 // N   x = (z - gamma) / delta
 //
 // Each call takes one exponential at most. sinh and tanh are formed from it:
-// sinh(w) = (e - 1/e) / 2 with e = exp(w), and tanh(|w| / 2) = (1 - e) / (1 +
-// e) with e = exp(-|w|), which cannot overflow; the sign of w is then put back.
+// sinh(w) = (e - 1/e) / 2 with e = exp(w), and
+// tanh(|w| / 2) = (1 - e) / (1 + e) with e = exp(-|w|), which cannot
+// overflow; the sign of w is then put back.
 // There is no domain fault in this direction.
 #include <cmath>
 

@@ -1,9 +1,10 @@
 // The normal score z of a Johnson variate x, for the four continuous families.
 //
-// SL  z = lambda * (delta * ln(lambda * (x - xi)) + gamma), for lambda * (x -
-// xi) > 0 SU  z = delta * ln(w + sqrt(w^2 + 1)) + gamma,            w = (x -
-// xi) / lambda SB  z = delta * ln(u / (lambda - u)) + gamma,             u = x
-// - xi, 0 < u < lambda N   z = delta * x + gamma
+// SL  z = lambda * (delta * ln(lambda * (x - xi)) + gamma)
+//     for lambda * (x - xi) > 0
+// SU  z = delta * ln(w + sqrt(w^2 + 1)) + gamma, w = (x - xi) / lambda
+// SB  z = delta * ln(u / (lambda - u)) + gamma, u = x - xi, 0 < u < lambda
+// N   z = delta * x + gamma
 //
 // Each call takes one logarithm at most. Comparisons are ordered, so a NaN
 // passes the domain tests of SL and SB and gives a NaN score with fault 0.
