@@ -276,3 +276,6 @@ inline FitResult fit_sb(float mean, float sd, float skew, float kurt) {
 }
 
 }  // namespace korvath
+
+// The exact moment fit, fit_exact, built on the layer above.
+#include "korvath_exact.hpp"

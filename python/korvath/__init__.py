@@ -39,7 +39,10 @@ __all__ = [
     "KorvathError",
     "LibraryNotFoundError",
     "SubstituteCurveWarning",
+    "ExactFit",
+    "InexactFitWarning",
     "fit",
+    "fit_exact",
     "fit_sb",
     "fit_su",
     "moments_sb",
@@ -327,7 +330,8 @@ class Curve:
 
 # -- the moment fits -----------------------------------------------------------
 
-def fit(mean: float, sd: float, skew: float, kurt: float) -> Curve:
+def fit(mean: float, sd: float, skew: float, kurt: float, *,
+        exact: bool = False) -> Curve:
     """The Johnson curve with this mean, sd, skewness and kurtosis (jnsn_).
 
     skew is the signed square root of beta1 and kurt is beta2 (3 for the
@@ -337,7 +341,16 @@ def fit(mean: float, sd: float, skew: float, kurt: float) -> Curve:
     Raises KorvathError with code 1 when sd is negative and code 2 when no
     distribution has these moments. When the requested fit fails, a
     substitute curve is returned with a SubstituteCurveWarning (fault 3).
+
+    With exact=True the library's curve is refined to have the four moments
+    exactly, as far as single-precision parameters allow (``fit_exact``);
+    when the refinement does not converge, the library's curve is returned
+    with an InexactFitWarning (and a SubstituteCurveWarning if it is a
+    substitute).
     """
+    if exact:
+        from .exact import fit_curve_exactly
+        return fit_curve_exactly(mean, sd, skew, kurt)
     inputs = [_c_float(v) for v in (mean, sd, skew, kurt)]
     curve_type = _c_int32(0)
     gamma, delta, lam, xi = (_c_float(0.0) for _ in range(4))
@@ -438,3 +451,7 @@ def moments_sb(gamma: float, delta: float) -> tuple[float, ...]:
             f"the SB moments could not be computed: {why} "
             f"(gamma {g:g}, delta {d:g})", 1, "mom_")
     return tuple(moments)
+
+
+# The exact fit builds on the names above.
+from .exact import ExactFit, InexactFitWarning, fit_exact  # noqa: E402

@@ -1,0 +1,361 @@
+// The exact fit of korvath_exact.hpp: its moment engines against independent
+// truth (closed-form SU and SL moments, the long double SB quadrature), and
+// over a grid of the moment plane the moments of every curve it returns,
+// measured by that truth, against the request, side by side with jnsn_'s.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "hosts/exact_grid.hpp"
+#include "korvath_exact.hpp"
+#include "support/johnson_moments.hpp"
+#include "support/sb_quadrature.hpp"
+
+namespace {
+
+using korvath::Curve;
+using korvath::family;
+using korvath::fault;
+using korvath_test::curve_moments;
+using korvath_test::lognormal_line_kurt;
+using korvath_test::Region;
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// Relative difference, against a scale of at least 1 for values near 0.
+double RelDiff(double got, double want) {
+  return std::fabs(got - want) / std::max(1.0, std::fabs(want));
+}
+
+void ExpectSameMoments(const korvath::Moments& got, const curve_moments& want,
+                       double tol) {
+  EXPECT_LE(std::fabs(got.mean - want.mean) / want.sd, tol) << "mean";
+  EXPECT_LE(std::fabs(got.sd - want.sd) / want.sd, tol) << "sd";
+  EXPECT_LE(RelDiff(got.skew, want.skew), tol) << "skewness";
+  EXPECT_LE(RelDiff(got.kurt, want.kurt), tol) << "kurtosis";
+}
+
+// gamma, delta of SU curves: near normal (large delta), heavy tails (small
+// delta), strongly skewed (large |gamma| / delta, near the lognormal line).
+struct Shape {
+  float gamma, delta;
+};
+
+void PrintTo(const Shape& s, std::ostream* os) {
+  *os << "gamma " << s.gamma << " delta " << s.delta;
+}
+
+class SuMoments : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(SuMoments, MatchTheClosedForm) {
+  const Curve c{family::su, GetParam().gamma, GetParam().delta, 1.75f, -0.5f};
+  ExpectSameMoments(korvath::exact_moments(c),
+                    korvath_test::su_moments(c.gamma, c.delta, c.lambda, c.xi),
+                    1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SuMoments,
+    ::testing::Values(Shape{0, 1}, Shape{-1.1298f, 1.9665f},
+                      Shape{0.85f, 1.36f}, Shape{0, 40}, Shape{-3, 25},
+                      Shape{2, 0.4f}, Shape{-5.75f, 1.397f}, Shape{-30, 4}));
+
+// SB shapes: ordinary, mirrored (gamma < 0), near the boundary band (small
+// delta), near the lognormal line (large gamma / delta), near normal (large
+// delta) and far into the tails.
+class SbMoments : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(SbMoments, MatchTheLongDoubleQuadrature) {
+  const Curve c{family::sb, GetParam().gamma, GetParam().delta, 3.0f, -1.25f};
+  ExpectSameMoments(korvath::exact_moments(c),
+                    korvath_test::sb_moments(c.gamma, c.delta, c.lambda, c.xi),
+                    1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SbMoments,
+    ::testing::Values(Shape{0, 1}, Shape{0.5f, 1.5f}, Shape{-0.6945f, 0.9989f},
+                      Shape{4.233f, 0.8f}, Shape{0.45f, 0.0069f},
+                      Shape{0, 0.005f}, Shape{-1.2f, 0.02f},
+                      Shape{13.76f, 1.397f}, Shape{-18.6f, 5.63f},
+                      Shape{0, 300}, Shape{10, 0.5f}, Shape{30, 0.77f}));
+
+TEST(SlMoments, MatchTheClosedForm) {
+  for (float lambda : {1.0f, -1.0f}) {
+    for (Shape s : {Shape{-15.12f, 6.0955f}, Shape{-0.89f, 1.3975f},
+                    Shape{-1898, 297.2f}}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "gamma " << s.gamma << " lambda " << lambda);
+      const Curve c{family::sl, s.gamma, s.delta, lambda, -11.1f};
+      ExpectSameMoments(
+          korvath::exact_moments(c),
+          korvath_test::sl_moments(c.gamma, c.delta, c.lambda, c.xi), 1e-12);
+    }
+  }
+}
+
+// The requested moments of the grid: every curve is fitted with these mean
+// and sd.
+constexpr double kMean = 1.0;
+constexpr double kSd = 2.0;
+
+// The moments of a returned curve by independent truth.
+curve_moments Truth(const Curve& c) {
+  const double g = c.gamma, d = c.delta, l = c.lambda, x = c.xi;
+  switch (c.type) {
+    case family::su:
+      return korvath_test::su_moments(g, d, l, x);
+    case family::sb:
+      return korvath_test::sb_moments(g, d, l, x);
+    case family::sl:
+      return korvath_test::sl_moments(g, d, l, x);
+    case family::normal:
+      return {-g / d, 1 / d, 0, 3};
+    case family::two_point: {
+      const double pq = d * (1 - d);
+      return {(1 - d) * x + d * l, (l - x) * std::sqrt(pq),
+              (1 - 2 * d) / std::sqrt(pq), (1 - 3 * pq) / pq};
+    }
+  }
+  return {kNan, kNan, kNan, kNan};
+}
+
+// Moment errors: mean and sd relative to sd, skewness absolute, kurtosis
+// relative (the measure of ExactStatus::max_error).
+struct Errors {
+  double mean = 0, sd = 0, skew = 0, kurt = 0;
+  double max() const { return std::max({mean, sd, skew, kurt}); }
+};
+
+Errors Measure(const curve_moments& m, float skew, float kurt) {
+  Errors e{std::fabs(m.mean - kMean) / kSd, std::fabs(m.sd - kSd) / kSd,
+           std::fabs(m.skew - skew), 0};
+  if (kurt >= 0) e.kurt = std::fabs(m.kurt - kurt) / kurt;
+  for (double* v : {&e.mean, &e.sd, &e.skew, &e.kurt}) {
+    if (std::isnan(*v)) *v = std::numeric_limits<double>::infinity();
+  }
+  return e;
+}
+
+// The float location xi and the offset mean - xi each carry half a unit in
+// their last place into the mean: for an SL curve of small skewness, or an
+// SB curve of negative skewness next to the lognormal line, whose range
+// lambda reaches 10^4 sd, that is more than 1e-6 of sd.
+double MeanFloor(const Curve& c) {
+  if (c.type == family::normal) return 0;
+  return 0x1p-24 * (std::fabs(c.xi) + std::fabs(kMean - c.xi)) / kSd;
+}
+
+// The tolerances of the exact fit: mean and sd to 1e-6 (plus the rounding of
+// the location), skewness and kurtosis to 1e-5 where the family can match
+// them.
+bool WithinTolerance(const Errors& e, const Curve& c, bool skew_free,
+                     bool kurt_free) {
+  return e.mean <= 1e-6 + 2 * MeanFloor(c) && e.sd <= 1e-6 &&
+         (!skew_free || e.skew <= 1e-5) && (!kurt_free || e.kurt <= 1e-5);
+}
+
+family FamilyOf(Region r) {
+  switch (r) {
+    case Region::kBand:
+      return family::two_point;
+    case Region::kBelow:
+      return family::sb;
+    case Region::kLine:
+    case Region::kFromSkew:
+      return family::sl;
+    case Region::kAbove:
+      return family::su;
+    case Region::kNormal:
+      return family::normal;
+  }
+  return family::normal;
+}
+
+// One fit's record over the points of a region: the largest errors of its
+// successful fits, and of the mean also the largest error beyond the
+// rounding of the location.
+struct Tally {
+  int points = 0, succeeded = 0, within = 0;
+  Errors worst;
+  double mean_beyond_rounding = 0;
+  void Add(bool success, const Errors& e, const Curve& c,
+           bool within_tolerance) {
+    ++points;
+    if (!success) return;
+    ++succeeded;
+    within += within_tolerance;
+    mean_beyond_rounding =
+        std::max(mean_beyond_rounding, e.mean - 2 * MeanFloor(c));
+    worst.mean = std::max(worst.mean, e.mean);
+    worst.sd = std::max(worst.sd, e.sd);
+    worst.skew = std::max(worst.skew, e.skew);
+    worst.kurt = std::max(worst.kurt, e.kurt);
+  }
+};
+
+void PrintRow(const char* region, const char* fit, const Tally& t) {
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "%-14s %-6s %6d %6d %6d   %.1e %8.1e %.1e %.1e %.1e\n", region,
+                fit, t.points, t.succeeded, t.within, t.worst.mean,
+                t.mean_beyond_rounding, t.worst.sd, t.worst.skew, t.worst.kurt);
+  std::cout << line;
+}
+
+// Over the grid: the exact fit converges everywhere, keeps jnsn_'s family
+// except for a substitute (replaced by the region's SB or SU curve), and the
+// curve it returns has the requested moments by independent truth: mean and
+// sd to 1e-6, skewness and kurtosis to 1e-5, for SL and two-point curves the
+// mean, sd and skewness (their kurtosis is the family's), for the normal
+// curve mean and sd. Its status reports the error the truth measures, and
+// the curve is never worse than jnsn_'s. A table sets the two fits side by
+// side: points, fits without fault (jnsn_) or converged (exact), fits within
+// the tolerances, and the largest errors of those fits.
+TEST(ExactFitGrid, EveryPointGetsItsMomentsNoWorseThanTheLibrary) {
+  Tally library[6], exact[6];
+  int max_iterations = 0;
+  for (const auto& [skew, kurt] : korvath_test::exact_fit_grid()) {
+    SCOPED_TRACE(::testing::Message() << "skew " << skew << " kurt " << kurt);
+    const korvath::FitResult lib = korvath::fit(kMean, kSd, skew, kurt);
+    const korvath::ExactFitResult ex =
+        korvath::fit_exact(kMean, kSd, skew, kurt);
+    const Region region = korvath_test::classify(skew, kurt);
+    const bool kurt_free = region == Region::kAbove || region == Region::kBelow;
+    const bool skew_free = region != Region::kNormal;
+
+    EXPECT_TRUE(ex.status.converged);
+    EXPECT_EQ(ex.fault, fault::none);
+    EXPECT_EQ(ex.curve.type, FamilyOf(region));
+    EXPECT_EQ(ex.status.family, ex.curve.type);
+    if (lib.fault == fault::none && lib.curve.type == FamilyOf(region)) {
+      max_iterations = std::max(max_iterations, ex.status.iterations);
+    }
+
+    const Errors e = Measure(Truth(ex.curve), skew, kurt);
+    EXPECT_LE(e.mean, 1e-6 + 2 * MeanFloor(ex.curve));
+    EXPECT_LE(e.sd, 1e-6);
+    if (skew_free) {
+      EXPECT_LE(e.skew, 1e-5);
+    }
+    if (kurt_free) {
+      EXPECT_LE(e.kurt, 1e-5);
+    }
+    if (region == Region::kLine || region == Region::kFromSkew) {
+      EXPECT_LE(RelDiff(Truth(ex.curve).kurt,
+                        lognormal_line_kurt(double(skew) * skew)),
+                1e-5);
+    }
+    EXPECT_NEAR(ex.status.max_error, e.max(), 1e-9 + 1e-9 * e.max());
+
+    const Errors le = Measure(Truth(lib.curve), skew, kurt);
+    if (lib.fault == fault::none && std::isfinite(le.max())) {
+      Errors fixed = e, lib_fixed = le;  // the moments the family can match
+      if (!kurt_free) fixed.kurt = lib_fixed.kurt = 0;
+      if (!skew_free) fixed.skew = lib_fixed.skew = 0;
+      EXPECT_LE(fixed.max(),
+                lib_fixed.max() + MeanFloor(ex.curve) + MeanFloor(lib.curve));
+    }
+
+    const int r = static_cast<int>(region);
+    exact[r].Add(ex.status.converged, e, ex.curve,
+                 WithinTolerance(e, ex.curve, skew_free, kurt_free));
+    library[r].Add(lib.fault == fault::none, le, lib.curve,
+                   WithinTolerance(le, lib.curve, skew_free, kurt_free));
+  }
+
+  std::cout << "region         fit    points     ok within   worst: mean "
+               "(beyond rounding) sd skew kurt\n";
+  for (int r = 0; r < 6; ++r) {
+    PrintRow(korvath_test::kRegionNames[r], "jnsn_", library[r]);
+    PrintRow(korvath_test::kRegionNames[r], "exact", exact[r]);
+    for (const auto& [name, t] :
+         {std::pair{"jnsn", library[r]}, std::pair{"exact", exact[r]}}) {
+      char value[128];
+      std::snprintf(value, sizeof value, "%d/%d/%d %.1e (%.1e) %.1e %.1e %.1e",
+                    t.points, t.succeeded, t.within, t.worst.mean,
+                    t.mean_beyond_rounding, t.worst.sd, t.worst.skew,
+                    t.worst.kurt);
+      std::string key = std::string(name) + "_" + korvath_test::kRegionNames[r];
+      std::replace(key.begin(), key.end(), ' ', '_');
+      RecordProperty(key, value);
+    }
+  }
+  std::cout << "most Newton steps from a jnsn_ start: " << max_iterations
+            << "\n";
+}
+
+// Moments with no curve or no exact one: the fault of jnsn_ and a status that
+// says the fit did not converge; sd = 0 puts all mass at the mean exactly.
+TEST(ExactFit, FaultsAndDegenerateMoments) {
+  struct Case {
+    double mean, sd, skew, kurt;
+    fault expected;
+    bool converged;
+  };
+  for (const Case& c : {Case{1, -1, 0.5, 4, fault::negative_sd, false},
+                        Case{1, 2, 0.5, 1.2, fault::impossible, false},
+                        Case{0, 1, 0.3, 0, fault::impossible, false},
+                        Case{1, 2, kNan, 4, fault::none, false},
+                        Case{kNan, 2, 0.5, 4, fault::none, false},
+                        Case{3.5, 0, 0.7, 9, fault::none, true}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "mean " << c.mean << " sd " << c.sd << " skew " << c.skew
+                 << " kurt " << c.kurt);
+    const korvath::ExactFitResult r =
+        korvath::fit_exact(c.mean, c.sd, c.skew, c.kurt);
+    EXPECT_EQ(r.fault, c.expected);
+    EXPECT_EQ(r.status.converged, c.converged);
+    EXPECT_EQ(r.status.iterations, 0);
+    if (c.converged) {
+      EXPECT_EQ(r.curve.type, family::two_point);
+      EXPECT_EQ(r.curve.xi, 3.5f);
+      EXPECT_EQ(r.curve.delta, 0.0f);
+      EXPECT_EQ(r.status.max_error, 0.0);
+    } else {
+      EXPECT_TRUE(std::isnan(r.status.max_error) ||
+                  r.status.max_error ==
+                      std::numeric_limits<double>::infinity());
+    }
+  }
+}
+
+// A NaN kurtosis, like a negative one, asks for the fit from three moments:
+// the SL curve with mean, sd and skewness exact.
+TEST(ExactFit, NanKurtosisFitsThreeMoments) {
+  const korvath::ExactFitResult r = korvath::fit_exact(1, 2, -0.5, kNan);
+  EXPECT_TRUE(r.status.converged);
+  EXPECT_EQ(r.curve.type, family::sl);
+  EXPECT_EQ(r.curve.lambda, -1.0f);
+  const Errors e = Measure(Truth(r.curve), -0.5f, -1);
+  EXPECT_LE(e.max(), 1e-6);
+  EXPECT_NEAR(r.status.max_error, e.max(), 1e-9);
+}
+
+// The moments of substitutes, far from the grid: strongly skewed SB curves
+// just below the lognormal line and SU curves just above it, where jnsn_
+// fails, and a kurtosis of 1000.
+TEST(ExactFit, StronglySkewedMomentsBeyondTheGrid) {
+  for (const auto& [skew, kurt] :
+       {std::pair{5.0, 68.5}, std::pair{-8.0, 200.0}, std::pair{4.0, 41.015},
+        std::pair{-6.0, 112.0}, std::pair{0.3, 1000.0}, std::pair{9.0, 82.5}}) {
+    SCOPED_TRACE(::testing::Message() << "skew " << skew << " kurt " << kurt);
+    const korvath::ExactFitResult r = korvath::fit_exact(0, 1, skew, kurt);
+    EXPECT_TRUE(r.status.converged);
+    const family expected =
+        kurt > lognormal_line_kurt(skew * skew) ? family::su : family::sb;
+    EXPECT_EQ(r.curve.type, expected);
+    const curve_moments m = Truth(r.curve);
+    EXPECT_LE(std::fabs(m.sd - 1), 1e-6);
+    EXPECT_LE(std::fabs(m.skew - skew), 1e-5);
+    EXPECT_LE(std::fabs(m.kurt - kurt) / kurt, 1e-5);
+  }
+}
+
+}  // namespace
