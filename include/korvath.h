@@ -9,6 +9,9 @@
  * are written before all inputs have been read. The library keeps no state,
  * allocates nothing and prints nothing; every routine is reentrant.
  *
+ * A NaN result is always the quiet NaN 0x7fc00000 (whatever the compiler made
+ * of NaN operands), except where an input is copied unchanged.
+ *
  * A curve parameter set is a curve type with four parameters gamma, delta,
  * lambda and xi. For the continuous families z is standard normal:
  *   SL (1)      z = lambda * (gamma + delta * ln(lambda * (x - xi)))

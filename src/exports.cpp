@@ -1,11 +1,14 @@
 // The export table: thin C entry points over the routines in namespace
 // korvath. Each reads its arguments through the caller's addresses, calls the
 // routine that does the work and writes the results back, in the order in
-// which a caller may observe them. Nothing else is exported.
+// which a caller may observe them. Every float result passes through
+// output(), so that a NaN is always the same quiet NaN. Nothing else is
+// exported.
 #include "fit/sb_fit.hpp"
 #include "fit/sb_moments.hpp"
 #include "fit/select_curve.hpp"
 #include "fit/su_fit.hpp"
+#include "frame/arith.hpp"
 #include "frame/types.hpp"
 #include "korvath.h"
 #include "transform/transform.hpp"
@@ -35,10 +38,10 @@ void jnsn_(const float* mean, const float* sd, const float* skew,
   if (r.typed) {
     *curve_type = r.type;
   }
-  *delta = r.p.delta;
-  *gamma = r.p.gamma;
-  *lambda = r.p.lambda;
-  *xi = r.p.xi;
+  *delta = korvath::output(r.p.delta);
+  *gamma = korvath::output(r.p.gamma);
+  *lambda = korvath::output(r.p.lambda);
+  *xi = r.xi_is_mean ? r.p.xi : korvath::output(r.p.xi);
   *fault = r.fault;
 }
 
@@ -70,7 +73,7 @@ void subsnv_(float* z, const float* x, const int32* curve_type,
       break;
   }
   *fault = r.fault;
-  *z = r.value;
+  *z = korvath::output(r.value);
 }
 
 // x from z, with the same frame as subsnv_ and no domain fault.
@@ -86,16 +89,19 @@ void subajv_(float* x, const float* z, const int32* curve_type,
   *fault = korvath::transform_ok;
   switch (type) {
     case korvath::curve_sl:
-      *x = korvath::sl_from_normal(*z, *gamma, *delta, *lambda, *xi);
+      *x = korvath::output(
+          korvath::sl_from_normal(*z, *gamma, *delta, *lambda, *xi));
       break;
     case korvath::curve_su:
-      *x = korvath::su_from_normal(*z, *gamma, *delta, *lambda, *xi);
+      *x = korvath::output(
+          korvath::su_from_normal(*z, *gamma, *delta, *lambda, *xi));
       break;
     case korvath::curve_sb:
-      *x = korvath::sb_from_normal(*z, *gamma, *delta, *lambda, *xi);
+      *x = korvath::output(
+          korvath::sb_from_normal(*z, *gamma, *delta, *lambda, *xi));
       break;
     default:  // normal: lambda and xi are not read, xi is not added
-      *x = korvath::normal_from_normal(*z, *gamma, *delta);
+      *x = korvath::output(korvath::normal_from_normal(*z, *gamma, *delta));
       break;
   }
 }
@@ -106,10 +112,10 @@ void sufit_(const float* mean, const float* sd, const float* skew,
             const float* kurt, float* gamma, float* delta, float* lambda,
             float* xi) {
   const korvath::su_shape shape = korvath::su_fit_shape(*skew, *kurt);
-  *delta = shape.delta;
-  *gamma = shape.gamma;
-  *lambda = korvath::su_fit_lambda(shape, *sd);
-  *xi = korvath::su_fit_xi(shape, *lambda, *mean);
+  *delta = korvath::output(shape.delta);
+  *gamma = korvath::output(shape.gamma);
+  *lambda = korvath::output(korvath::su_fit_lambda(shape, *sd));
+  *xi = korvath::output(korvath::su_fit_xi(shape, *lambda, *mean));
 }
 
 // The six SB moments. fault is reset before the shape is read; the moments
@@ -122,7 +128,7 @@ void mom_(const float* gamma, const float* delta, float* moments,
   const korvath::sb_moments_result r = korvath::sb_moments(g, d);
   if (r.written) {
     for (int i = 0; i < 6; ++i) {
-      moments[i] = r.m[i];
+      moments[i] = korvath::output(r.m[i]);
     }
   }
   *fault = r.fault;
@@ -136,10 +142,10 @@ void sbfit_(const float* mean, const float* sd, const float* skew,
   const korvath::sb_fit_result r = korvath::sb_fit(*mean, *sd, *skew, *kurt);
   *fault = r.fault;
   if (!r.fault) {
-    *delta = r.p.delta;
-    *lambda = r.p.lambda;
-    *gamma = r.p.gamma;
-    *xi = r.p.xi;
+    *delta = korvath::output(r.p.delta);
+    *lambda = korvath::output(r.p.lambda);
+    *gamma = korvath::output(r.p.gamma);
+    *xi = korvath::output(r.p.xi);
   }
 }
 

@@ -77,7 +77,7 @@ curve_selection lognormal(float mean, float sd, float skew, float w,
 curve_selection select_curve(float mean, float sd, float skew, float kurt) {
   // sd = 0, -0 or NaN: all the mass at the mean.
   if (!(sd > 0.0f)) {
-    return {select_ok, true, curve_two_point, {0.0f, 0.0f, 0.0f, mean}};
+    return {select_ok, true, curve_two_point, {0.0f, 0.0f, 0.0f, mean}, true};
   }
   const float b1 = static_cast<float>(wide(skew) * skew);
   const float skew_abs = std::fabs(skew);

@@ -16,6 +16,7 @@ struct curve_selection {
   bool typed;  // a family was chosen (false only for the impossible moments)
   int32 type;  // the family, when typed
   curve_params p;  // the parameters; 0 where the family leaves them unset
+  bool xi_is_mean = false;  // xi is the caller's mean, copied bit for bit
 };
 
 // Chooses the family for (mean, sd, skew, kurt) and fits it. The caller has

@@ -19,6 +19,9 @@
 
 #include <math.h>
 
+#include <cmath>
+#include <limits>
+
 namespace korvath {
 
 // A float operand as it enters a formula.
@@ -31,6 +34,14 @@ inline float log_f(double x) { return ::logf(static_cast<float>(x)); }
 inline float sqrt_f(double x) { return ::sqrtf(static_cast<float>(x)); }
 inline float pow_f(double x, float p) {
   return ::powf(static_cast<float>(x), p);
+}
+
+// A float result as the library writes it: any NaN becomes the one quiet NaN
+// 0x7fc00000. When both operands of an operation are NaN the hardware returns
+// one of them, and a compiler may swap the operands of + and *, so the sign
+// and payload of a NaN result would otherwise depend on the compiler.
+inline float output(float x) {
+  return std::isnan(x) ? std::numeric_limits<float>::quiet_NaN() : x;
 }
 
 }  // namespace korvath
