@@ -1,0 +1,131 @@
+// The round trip x -> z -> x (subsnv_, then subajv_) for moderate curve sets,
+// checked to the error scale of the transformation tests
+// (tests/transform/round_trip_test.cpp), with 64 float epsilons where they
+// allow 16.
+//
+// Moderate: a continuous family, |gamma| <= 1e3, 1e-3 <= |delta| <= 1e3,
+// |xi| <= 1e3, lambda = +1 or -1 for SL and 1e-3 <= lambda <= 1e3 for SU and
+// SB; x inside the range, 0 or 1e-30 <= |x| <= 1e4, for SB not within
+// 1e-30 lambda of its lower end, and for SU w = (x - xi) / lambda above -62,
+// away from the reciprocal form below -63 whose own error is larger (the
+// transformation tests bound it separately).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fuzz_common.hpp"
+#include "korvath.h"
+
+namespace fuzz {
+
+struct CurveSet {
+  korvath_int32 type;
+  float gamma, delta, lambda, xi;
+};
+
+inline bool within(float v, float lo, float hi) {
+  return std::fabs(v) >= lo && std::fabs(v) <= hi;
+}
+
+inline bool moderate_set(const CurveSet& c) {
+  if (!(std::fabs(c.gamma) <= 1e3f && within(c.delta, 1e-3f, 1e3f))) {
+    return false;
+  }
+  switch (c.type) {
+    case KORVATH_SL:
+      return (c.lambda == 1.0f || c.lambda == -1.0f) && std::fabs(c.xi) <= 1e3f;
+    case KORVATH_SU:
+    case KORVATH_SB:
+      return c.lambda >= 1e-3f && c.lambda <= 1e3f && std::fabs(c.xi) <= 1e3f;
+    case KORVATH_NORMAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// x lies inside the range of a moderate set, away from the SU reciprocal
+// form.
+inline bool moderate_x(const CurveSet& c, float x) {
+  // (A denormal x or z keeps only an absolute accuracy, which the error
+  // scale does not model; |x| >= 1e-30 keeps them normal.)
+  if (!(std::fabs(x) <= 1e4f && (x == 0.0f || std::fabs(x) >= 1e-30f))) {
+    return false;
+  }
+  // u = x - xi as the transformations store it: an x whose u rounds onto
+  // the upper end of an SB range is outside it.
+  const float u = static_cast<float>(static_cast<double>(x) - c.xi);
+  switch (c.type) {
+    case KORVATH_SL:
+      return c.lambda * u > 0;
+    case KORVATH_SU:
+      return u / c.lambda > -62;
+    case KORVATH_SB:
+      // The ratio u / (lambda - u) is rounded to float before its
+      // logarithm: below the float range (u a denormal) it is 0 and z is
+      // -inf, so u stays above 1e-30 lambda.
+      return u > 1e-30f * c.lambda && u < c.lambda;
+    default:
+      return true;
+  }
+}
+
+// The error scale of a round trip at x, as the transformation tests form it:
+//   |x| + |xi| + b + slope * (|gamma| + |delta| * (|L| + c)) / |delta|
+// with L the logarithm (asinh, or x for the normal curve), c its
+// sensitivity, slope = dx/dL and b = lambda for SB (0 otherwise).
+inline long double round_trip_scale(const CurveSet& c, float xf) {
+  using ld = long double;
+  const ld x = xf, g = std::fabs(ld{c.gamma}), d = std::fabs(ld{c.delta});
+  // (The normal curve reads neither lambda nor xi.)
+  const bool normal = c.type == KORVATH_NORMAL;
+  const ld l = normal ? 0 : c.lambda, xi = normal ? 0 : c.xi;
+  ld L = 0, sens = 1, slope = 1, b = 0;
+  switch (c.type) {
+    case KORVATH_SL:
+      L = std::log(l * (x - xi));
+      slope = std::fabs(x - xi);
+      break;
+    case KORVATH_SU: {
+      const ld w = (x - xi) / l;
+      L = std::asinh(w);
+      slope = l * std::sqrt(1 + w * w);
+      break;
+    }
+    case KORVATH_SB: {
+      const ld u = x - xi, rest = l - u;
+      L = std::log(u / rest);
+      sens = l / rest;
+      slope = u * rest / l;
+      b = l;
+      break;
+    }
+    default:
+      L = x;
+      sens = 0;
+      break;
+  }
+  const ld scale = std::fabs(x) + std::fabs(xi) + b +
+                   slope * (g + d * (std::fabs(L) + sens)) / d;
+  return std::max<ld>(scale, std::numeric_limits<float>::min());
+}
+
+// Checks the round trip from x for a moderate set and x (nothing otherwise).
+inline void check_round_trip(const CurveSet& c, float x) {
+  if (!moderate_set(c) || !moderate_x(c, x)) return;
+  float z = 0.0f, back = 0.0f;
+  korvath_int32 fault = -1;
+  subsnv_(&z, &x, &c.type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
+  Record::get().add("rt.z", z);
+  FUZZ_CHECK(fault == 0 && std::isfinite(z));
+  subajv_(&back, &z, &c.type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
+  Record::get().add("rt.x", back);
+  FUZZ_CHECK(fault == 0);
+  const long double tolerance =
+      64 * std::numeric_limits<float>::epsilon() * round_trip_scale(c, x);
+  FUZZ_CHECK(std::fabs(back - static_cast<long double>(x)) <= tolerance);
+}
+
+}  // namespace fuzz

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the six fuzz targets into DIR and runs each for a fixed number of
+# inputs from its seed corpus, two at a time; fails on any finding (a failed
+# contract check, a sanitizer report, a crash, a timeout or running out of
+# memory).
+#
+#   fuzz/run.sh DIR [SCALE]   SCALE multiplies every count (default 1; 0
+#                             runs the seeds only)
+#
+# The committed seeds in fuzz/corpus/<routine>/ are only read; new inputs go
+# to DIR/corpus/<routine>/ and crashing ones to DIR/artifacts/. With the
+# fixed seed of the random generator a run is repeatable. A finding replays
+# with DIR/<routine>_fuzz DIR/artifacts/<file>, which prints the violated
+# check and the input's bit patterns.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$here")
+out=${1:?usage: fuzz/run.sh DIR [SCALE]}
+scale=${2:-1}
+cxx=${CXX_FUZZ:-clang++}
+
+# Inputs per target: each takes about 30 s on one core of a 3 GHz machine,
+# all six about 90 s on two cores.
+declare -A runs=(
+  [jnsn]=1200000 [mom]=400000 [sbfit]=400000
+  [sufit]=6000000 [subajv]=15000000 [subsnv]=15000000
+)
+
+mkdir -p "$out/obj" "$out/corpus" "$out/artifacts" "$out/logs"
+flags=(-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer
+       -fno-sanitize-recover=all -I"$top/include" -I"$top/src")
+
+echo "== building the fuzz targets in $out"
+objs=()
+for src in "$top"/src/*.cpp "$top"/src/*/*.cpp; do
+  obj="$out/obj/$(basename "$src" .cpp).o"
+  "$cxx" "${flags[@]}" -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+    -fsanitize=fuzzer-no-link,address,undefined -c "$src" -o "$obj"
+  objs+=("$obj")
+done
+for t in "${!runs[@]}"; do
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined \
+    "$here/${t}_fuzz.cpp" "${objs[@]}" -o "$out/${t}_fuzz"
+done
+
+run_one() {
+  local t=$1 n=$(( ${runs[$1]} * scale ))
+  rm -rf "$out/corpus/$t"
+  mkdir -p "$out/corpus/$t"
+  local start=$SECONDS
+  if "$out/${t}_fuzz" -runs="$n" -seed=1 -max_len=32 -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$out/artifacts/${t}-" \
+      "$out/corpus/$t" "$here/corpus/$t" >"$out/logs/$t.log" 2>&1; then
+    echo "   $t: $n runs clean in $(( SECONDS - start )) s"
+  else
+    echo "   $t: FINDING after $(( SECONDS - start )) s (log $out/logs/$t.log):"
+    tail -n 40 "$out/logs/$t.log"
+    return 1
+  fi
+}
+
+echo "== fuzzing"
+failed=0
+pids=()
+for t in jnsn sbfit mom sufit subajv subsnv; do
+  run_one "$t" &
+  pids+=($!)
+  if [ ${#pids[@]} -eq 2 ]; then
+    wait "${pids[0]}" || failed=1
+    pids=("${pids[1]}")
+  fi
+done
+for p in "${pids[@]}"; do wait "$p" || failed=1; done
+exit $failed

@@ -1,0 +1,67 @@
+// subajv_ on a curve type (a raw 32-bit integer) and any five float bit
+// patterns (z, gamma, delta, lambda, xi).
+//
+// Checked: the inputs are unchanged; x and the fault are written on every
+// call; the fault is 0, or 1 exactly when the type is not 1 to 4, and then x
+// is +0.0. For a moderate curve set, an x strictly inside its range (not
+// saturated onto a bound) comes back from the round trip x -> z -> x.
+#include "fuzz_common.hpp"
+#include "korvath.h"
+#include "round_trip.hpp"
+
+namespace {
+
+struct Out {
+  float x;
+  korvath_int32 fault;
+};
+
+Out call(const fuzz::CurveSet& c, float z, bool preset_a) {
+  Out o{preset_a ? fuzz::sentinel_a() : fuzz::sentinel_b,
+        preset_a ? fuzz::int_sentinel_a : fuzz::int_sentinel_b};
+  fuzz::CurveSet in = c;
+  float zin = z;
+  subajv_(&o.x, &zin, &in.type, &in.gamma, &in.delta, &in.lambda, &in.xi,
+          &o.fault);
+  FUZZ_CHECK(fuzz::same(zin, z) && in.type == c.type &&
+             fuzz::same(in.gamma, c.gamma) && fuzz::same(in.delta, c.delta) &&
+             fuzz::same(in.lambda, c.lambda) && fuzz::same(in.xi, c.xi));
+  return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  fuzz::Words in(data, size);
+  if (!in.has(6)) return 0;
+  fuzz::CurveSet c;
+  c.type = in.integer();
+  const float z = in.real();
+  c.gamma = in.real();
+  c.delta = in.real();
+  c.lambda = in.real();
+  c.xi = in.real();
+  fuzz::Record& rec = fuzz::Record::get();
+  rec.clear();
+  rec.add("type", c.type);
+  rec.add("z", z);
+  rec.add("gamma", c.gamma);
+  rec.add("delta", c.delta);
+  rec.add("lambda", c.lambda);
+  rec.add("xi", c.xi);
+
+  const Out a = call(c, z, true);
+  const Out b = call(c, z, false);
+  rec.add("x", a.x);
+  rec.add("fault", a.fault);
+  using fuzz::Outcome;
+  FUZZ_CHECK(fuzz::outcome(a.x, b.x) == Outcome::written);
+  FUZZ_CHECK(fuzz::outcome(a.fault, b.fault) == Outcome::written);
+  const bool continuous = c.type >= KORVATH_SL && c.type <= KORVATH_NORMAL;
+  FUZZ_CHECK(a.fault == (continuous ? 0 : 1));
+  if (a.fault != 0) FUZZ_CHECK(fuzz::same(a.x, 0.0f));
+
+  fuzz::check_round_trip(c, a.x);
+  return 0;
+}
