@@ -17,13 +17,12 @@
 
 #include "fuzz_common.hpp"
 #include "korvath.h"
+#include "support/round_trip_scale.hpp"
 
 namespace fuzz {
 
-struct CurveSet {
-  korvath_int32 type;
-  float gamma, delta, lambda, xi;
-};
+using korvath_test::CurveSet;
+using korvath_test::round_trip_scale;
 
 inline bool within(float v, float lo, float hi) {
   return std::fabs(v) >= lo && std::fabs(v) <= hi;
@@ -70,46 +69,6 @@ inline bool moderate_x(const CurveSet& c, float x) {
     default:
       return true;
   }
-}
-
-// The error scale of a round trip at x, as the transformation tests form it:
-//   |x| + |xi| + b + slope * (|gamma| + |delta| * (|L| + c)) / |delta|
-// with L the logarithm (asinh, or x for the normal curve), c its
-// sensitivity, slope = dx/dL and b = lambda for SB (0 otherwise).
-inline long double round_trip_scale(const CurveSet& c, float xf) {
-  using ld = long double;
-  const ld x = xf, g = std::fabs(ld{c.gamma}), d = std::fabs(ld{c.delta});
-  // (The normal curve reads neither lambda nor xi.)
-  const bool normal = c.type == KORVATH_NORMAL;
-  const ld l = normal ? 0 : c.lambda, xi = normal ? 0 : c.xi;
-  ld L = 0, sens = 1, slope = 1, b = 0;
-  switch (c.type) {
-    case KORVATH_SL:
-      L = std::log(l * (x - xi));
-      slope = std::fabs(x - xi);
-      break;
-    case KORVATH_SU: {
-      const ld w = (x - xi) / l;
-      L = std::asinh(w);
-      slope = l * std::sqrt(1 + w * w);
-      break;
-    }
-    case KORVATH_SB: {
-      const ld u = x - xi, rest = l - u;
-      L = std::log(u / rest);
-      sens = l / rest;
-      slope = u * rest / l;
-      b = l;
-      break;
-    }
-    default:
-      L = x;
-      sens = 0;
-      break;
-  }
-  const ld scale = std::fabs(x) + std::fabs(xi) + b +
-                   slope * (g + d * (std::fabs(L) + sens)) / d;
-  return std::max<ld>(scale, std::numeric_limits<float>::min());
 }
 
 // Checks the round trip from x for a moderate set and x (nothing otherwise).

@@ -28,7 +28,7 @@ declare -A runs=(
 
 mkdir -p "$out/obj" "$out/corpus" "$out/artifacts" "$out/logs"
 flags=(-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer
-       -fno-sanitize-recover=all -I"$top/include" -I"$top/src")
+       -fno-sanitize-recover=all -I"$top/include" -I"$top/src" -I"$top/tests")
 
 echo "== building the fuzz targets in $out"
 objs=()

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "korvath.h"
+#include "support/round_trip_scale.hpp"
 #include "support/tolerance.hpp"
 
 namespace {
@@ -27,10 +28,7 @@ using korvath_test::tier16;
 
 using ld = long double;
 
-struct CurveSet {
-  korvath_int32 type;
-  float gamma, delta, lambda, xi;
-};
+using korvath_test::CurveSet;
 
 // x -> z -> x; both calls must succeed.
 float RoundTrip(const CurveSet& c, float x) {
@@ -42,54 +40,6 @@ float RoundTrip(const CurveSet& c, float x) {
   subajv_(&back, &z, &c.type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
   EXPECT_EQ(fault, 0) << "subajv_ at z = " << z;
   return back;
-}
-
-// The error scale of a round trip. z comes back from subsnv_ with an error of
-// a few epsilons of |gamma| + |delta| * (|L| + c), L the logarithm (asinh, or
-// x for the normal curve) and c its sensitivity to the rounding of its
-// argument (1, or lambda / (lambda - u) for SB with u = x - xi). subajv_ turns
-// an error in z into one in x through the slope dx/dL divided by delta, and
-// adds roundings of its own of a few epsilons of |x| + |xi|, and for SB of
-// lambda: it forms x as (lambda / 2) * (v + 1) + xi from a float v near -1
-// or 1, so near the lower end x keeps an absolute, not a relative, accuracy.
-// So
-//   scale = |x| + |xi| + b + slope * (|gamma| + |delta| * (|L| + c)) / |delta|
-// with slope |x - xi| for SL, lambda * sqrt(1 + w^2) for SU,
-// u * (lambda - u) / lambda for SB and 1 for the normal curve, and b lambda
-// for SB and 0 otherwise. For modest
-// |gamma| / delta this is a small multiple of lambda (SU, SB), of the larger
-// of |x| and |xi| (SL) and of |x| (normal), growing with the size of z.
-ld Scale(const CurveSet& c, float xf) {
-  const ld x = xf, g = std::fabs(ld{c.gamma}), d = std::fabs(ld{c.delta});
-  const ld l = c.lambda, xi = c.xi;
-  ld L = 0, sens = 1, slope = 1, b = 0;
-  switch (c.type) {
-    case KORVATH_SL:
-      L = std::log(l * (x - xi));
-      slope = std::fabs(x - xi);
-      break;
-    case KORVATH_SU: {
-      const ld w = (x - xi) / l;
-      L = std::asinh(w);
-      slope = l * std::sqrt(1 + w * w);
-      break;
-    }
-    case KORVATH_SB: {
-      const ld u = x - xi, rest = l - u;
-      L = std::log(u / rest);
-      sens = l / rest;
-      slope = u * rest / l;
-      b = l;
-      break;
-    }
-    default:
-      L = x;
-      sens = 0;
-      break;
-  }
-  const ld scale = std::fabs(x) + std::fabs(xi) + b +
-                   slope * (g + d * (std::fabs(L) + sens)) / d;
-  return std::max<ld>(scale, std::numeric_limits<float>::min());
 }
 
 // Values of x spread over the range, edges approached closely; SU stays above
@@ -148,7 +98,7 @@ TEST_P(RoundTripTest, GivesBackX) {
   double worst = 0;
   for (float x : SampleX(c)) {
     const float back = RoundTrip(c, x);
-    const ld scale = Scale(c, x);
+    const ld scale = round_trip_scale(c, x);
     const double err = static_cast<double>(std::fabs(back - ld{x}) / scale);
     EXPECT_LE(err, tier16) << "x = " << x << " back " << back;
     worst = std::max(worst, err);
@@ -195,7 +145,7 @@ TEST(SuBelowThreshold, ShiftIsTheReciprocalFormsError) {
       const ld w = (ld{x} - c.xi) / c.lambda;
       ASSERT_LE(w, -63.0L);
       const ld shift = c.lambda / (4 * std::fabs(w));
-      const ld tol = tier16 * Scale(c, x);
+      const ld tol = tier16 * round_trip_scale(c, x);
       if (w >= -64) {  // the shift is visible here
         ASSERT_GT(shift, 2 * tol);
       }
