@@ -1,45 +1,42 @@
 #!/usr/bin/env python3
-"""Counts the expf calls and division instructions that one call of mom_
-executes, for each shape of bench/cases.hpp, by two instrumented runs of
-bench/mom_driver (a host calling mom_ through the shared library):
+"""Counts the operations of the cost model that the library executes per call,
+for every case of bench/cases.hpp: the calls of expf, logf, powf, sqrtf and
+sqrt, and the division and square-root instructions (divss, divsd, divpd,
+sqrtss, sqrtsd). It runs bench/ops_driver CASE (one run of the case through
+the shared library, inside the driver's function run_counted) under gdb,
+with a counting breakpoint on each call site and each such instruction of
+libkorvath.so: the counts are those of the real processor, on the very
+binary that the benchmarks time. The addresses come from the library's
+disassembly (objdump).
 
-  callgrind  valgrind --tool=callgrind --dump-instr=yes: executions of every
-             instruction of the library, and its calls of expf;
-  native     gdb with a counting breakpoint on each division instruction and
-             each call of expf in the library, on the real processor.
+With --callgrind it also counts every case under valgrind's callgrind as a
+cross-check and prints where the two differ. They can: valgrind computes the
+x87 long double sums of mom_ in 64-bit double, so a series whose path depends
+on the wider sums takes another path there. The native counts are the ones
+the report uses.
 
-The addresses to count come from the disassembly of the library (objdump).
-Both runs are printed: valgrind computes the x87 long double sums of mom_ in
-64-bit double, not with a 64-bit significand, so for shapes whose series
-depends on the wider sums it follows another path. The native count is the
-one that the machine executes; the column "same" says whether the two agree
-on every counted instruction.
-
-usage: bench/count_ops.py [BUILD_DIR]     (default: build/bench)
+usage: bench/count_ops.py [--callgrind] [--only=REGEX] [BUILD_DIR [OUT_JSON]]
+       (defaults: build/bench, BUILD_DIR/op_counts.json; --only counts the
+       cases whose names match)
 """
+import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CALLS = 10  # calls of mom_ per callgrind run; the native run makes one
-
-
-def shapes():
-    """The (gamma, delta) pairs of bench/cases.hpp, as written there."""
-    text = open(os.path.join(HERE, "cases.hpp")).read()
-    table = re.search(r"shapes\[\] = \{(.*?)\};", text, re.S).group(1)
-    return re.findall(r"\{(-?[\d.]+)f, (-?[\d.]+)f\}", table)
+FUNCTIONS = ["expf", "logf", "powf", "sqrtf", "sqrt"]
+INSTRUCTIONS = ["divss", "divsd", "divpd", "sqrtss", "sqrtsd"]
+KINDS = FUNCTIONS + INSTRUCTIONS
 
 
 def disassembly(lib):
-    """The offsets of the division instructions (with their mnemonic) and of
-    the calls of expf in the library, and the offset of mom_."""
+    """{offset: kind} for every counted site of the library, and the offset
+    of mom_ (to find the load address under gdb)."""
     out = subprocess.run(["objdump", "-d", "--no-show-raw-insn", lib],
                          check=True, capture_output=True, text=True).stdout
-    divisions, expf_calls, mom = {}, set(), None
+    sites, mom = {}, None
     for line in out.splitlines():
         m = re.match(r"([0-9a-f]+) <mom_>:", line)
         if m:
@@ -48,126 +45,148 @@ def disassembly(lib):
         if not m:
             continue
         offset, mnemonic, operands = int(m.group(1), 16), m.group(2), m.group(3)
-        if re.fullmatch(r"v?div[sp][sd]|fi?divr?p?[sl]?", mnemonic):
-            divisions[offset] = mnemonic
-        elif mnemonic == "call" and "<expf@plt>" in operands:
-            expf_calls.add(offset)
-    return divisions, expf_calls, mom
+        kind = mnemonic[1:] if re.fullmatch(r"v(div|sqrt)[sp][sd]", mnemonic) \
+            else mnemonic
+        if kind in INSTRUCTIONS:
+            sites[offset] = kind
+        elif re.fullmatch(r"f(i?divr?p?|sqrt)\w*", mnemonic):
+            sites[offset] = "x87 " + mnemonic  # none expected: reported
+        elif mnemonic == "call":
+            m = re.search(r"<(\w+)@plt>", operands)
+            if m and m.group(1) in FUNCTIONS:
+                sites[offset] = m.group(1)
+    return sites, mom
 
 
-def callgrind(driver, lib, gamma, delta):
-    """Per call of mom_: executions per instruction offset of the library,
-    expf calls per call site, and all instructions executed in the library."""
-    with tempfile.TemporaryDirectory() as tmp:
-        out_file = os.path.join(tmp, "callgrind.out")
-        subprocess.run(
-            ["valgrind", "--tool=callgrind", "--dump-instr=yes",
-             "--dump-line=no", "--compress-pos=no", "--compress-strings=no",
-             "--callgrind-out-file=" + out_file, driver, gamma, delta,
-             str(CALLS)],
-            check=True, capture_output=True,
-            env=dict(os.environ, LD_BIND_NOW="1"))  # no lazy binding inside
-        lines = open(out_file).read().splitlines()
-    executed, expf, total = {}, {}, 0
-    in_lib, callee, calls = False, "", None
-    for line in lines:
-        if line.startswith("ob="):
-            in_lib = os.path.basename(line[3:]) == os.path.basename(lib)
-        elif line.startswith("cfn="):
-            callee = line[4:]
-        elif line.startswith("calls="):
-            calls = int(line[6:].split()[0])
-        elif in_lib and re.match(r"0x[0-9a-f]+ \d+$", line):
-            address, cost = (int(x, 0) for x in line.split())
-            if calls is not None:  # the line after calls=: the callee's cost
-                if "expf" in callee:
-                    expf[address] = expf.get(address, 0) + calls
-            else:
-                executed[address] = executed.get(address, 0) + cost
-                total += cost
-            calls = None
-        elif re.match(r"0x", line):
-            calls = None
-    per_call = lambda d: {a: n / CALLS for a, n in d.items()}
-    return per_call(executed), per_call(expf), total / CALLS
+def tally(hits, sites, calls):
+    """Executions per call, by kind."""
+    row = {}
+    for offset, n in hits.items():
+        kind = sites[offset]
+        row[kind] = row.get(kind, 0) + n / calls
+    return row
 
 
-def native(driver, gamma, delta, offsets, mom):
-    """Executions per offset in one call of mom_, counted by breakpoints."""
-    commands = ["set pagination off", "set confirm off", "break main", "run",
-                "set $base = (char *) mom_ - %d" % mom]
+def native(driver, case, sites, mom):
+    """Executions per site in one run of the case, counted by breakpoints."""
+    offsets = sorted(sites)
+    commands = ["set pagination off", "set confirm off", "break run_counted",
+                "run", "set $base = (char *) mom_ - %d" % mom]
     for offset in offsets:
         commands += ["break *($base + %d)" % offset,
-                     "ignore $bpnum 1000000000"]
+                     "ignore $bpnum 2000000000"]
     commands += ["continue", "info breakpoints"]
     with tempfile.NamedTemporaryFile("w", suffix=".gdb") as script:
         script.write("\n".join(commands) + "\n")
         script.flush()
         out = subprocess.run(
             ["gdb", "-batch", "-nx", "-x", script.name, "--args", driver,
-             gamma, delta, "1"],
-            check=True, capture_output=True, text=True).stdout
-    hits = {}
-    number = None
+             case], check=True, capture_output=True, text=True).stdout
+    hits, number = {}, None
     for line in out.splitlines():
         m = re.match(r"(\d+)\s+breakpoint", line)
         if m:
             number = int(m.group(1))
-            hits[number] = 0
         m = re.search(r"already hit (\d+) time", line)
-        if m and number is not None:
-            hits[number] = int(m.group(1))
-    # Breakpoint 1 is main; the others follow the order of offsets.
-    return {offset: hits.get(i + 2, 0) for i, offset in enumerate(offsets)}
+        if m and number is not None and number >= 2:
+            hits[offsets[number - 2]] = int(m.group(1))  # 1: run_counted
+    return hits
+
+
+def callgrind(driver, case, lib, sites):
+    """Executions per site in one run of the case, under callgrind."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out_file = os.path.join(tmp, "callgrind.out")
+        subprocess.run(
+            ["valgrind", "--tool=callgrind", "--dump-instr=yes",
+             "--collect-atstart=no", "--toggle-collect=run_counted",
+             "--dump-line=no", "--compress-pos=no", "--compress-strings=no",
+             "--callgrind-out-file=" + out_file, driver, case],
+            check=True, capture_output=True,
+            env=dict(os.environ, LD_BIND_NOW="1"))  # no lazy binding inside
+        lines = open(out_file).read().splitlines()
+    hits, in_lib, calls = {}, False, None
+    for line in lines:
+        if line.startswith("ob="):
+            in_lib = os.path.basename(line[3:]) == os.path.basename(lib)
+        elif line.startswith("calls="):
+            calls = int(line[6:].split()[0])
+        elif in_lib and re.match(r"0x[0-9a-f]+ \d+$", line):
+            address, cost = (int(x, 0) for x in line.split())
+            # The executions of the instruction; the line after calls= is
+            # the cost of the callee instead. Callgrind splits the count of
+            # a call instruction into two equal lines around the call, so a
+            # call site takes the larger, not the sum.
+            if address in sites and calls is None:
+                if sites[address] in FUNCTIONS:
+                    hits[address] = max(hits.get(address, 0), cost)
+                else:
+                    hits[address] = hits.get(address, 0) + cost
+            calls = None
+        elif line.startswith("0x"):
+            calls = None
+    return hits
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build/bench"
+    args = sys.argv[1:]
+    grind = "--callgrind" in args
+    only = [a[7:] for a in args if a.startswith("--only=")]
+    args = [a for a in args if a != "--callgrind" and
+            not a.startswith("--only=")]
+    build = args[0] if args else "build/bench"
+    out_json = args[1] if len(args) > 1 else os.path.join(build,
+                                                          "op_counts.json")
     lib = os.path.realpath(os.path.join(build, "libkorvath.so"))
-    driver = os.path.join(build, "bench", "mom_driver")
-    divisions, expf_sites, mom = disassembly(lib)
-    offsets = sorted(divisions) + sorted(expf_sites)
-    kinds = sorted(set(divisions.values()))
+    driver = os.path.join(build, "bench", "ops_driver")
+    sites, mom = disassembly(lib)
+    listing = subprocess.run([driver, "--list"], check=True,
+                             capture_output=True, text=True).stdout
+    cases = [(name, int(calls)) for name, calls in
+             (line.rsplit(" ", 1) for line in listing.splitlines())
+             if not only or re.search(only[0], name)]
 
-    def tally(counts, expf_counts):
-        row = {"expf": sum(expf_counts.get(a, 0) for a in expf_sites)}
-        for kind in kinds:
-            row[kind] = sum(counts.get(a, 0)
-                            for a, k in divisions.items() if k == kind)
-        return row
-
-    print("division instructions in %s: %s" % (
-        os.path.basename(lib),
-        ", ".join("%s at %d sites" % (k, list(divisions.values()).count(k))
-                  for k in kinds)))
-    print("expf call sites: %d" % len(expf_sites))
+    print("counted sites in %s: %s" % (os.path.basename(lib), ", ".join(
+        "%s %d" % (k, list(sites.values()).count(k))
+        for k in sorted(set(sites.values())))))
+    # jnsn_/grid:all is the union of the regions of the grid: its counts are
+    # theirs, weighted by their points (gdb takes about 0.2 ms a count).
+    regions = [(n, c) for n, c in cases if n.startswith("jnsn_/grid:")
+               and not n.endswith(":all")]
+    whole = [c for n, c in cases if n == "jnsn_/grid:all"]
+    union = whole and sum(c for n, c in regions) == whole[0]
+    counts = {}
+    shown = set()
+    for name, calls in cases:
+        if union and name == "jnsn_/grid:all":
+            continue
+        row = tally(native(driver, name, sites, mom), sites, calls)
+        counts[name] = row
+        shown.update(k for k, v in row.items() if v)
+        if grind:
+            other = tally(callgrind(driver, name, lib, sites), sites, calls)
+            if any(abs(other.get(k, 0) - row.get(k, 0)) > 1e-9
+                   for k in set(row) | set(other)):
+                print("%s under callgrind: %s" % (name, ", ".join(
+                    "%s %.6g" % (k, other[k]) for k in KINDS if other.get(k))))
+    if union:
+        counts["jnsn_/grid:all"] = {k: sum(
+            counts[n].get(k, 0) * c for n, c in regions) / whole[0]
+            for k in shown}
+    columns = [k for k in KINDS if k in shown] + sorted(
+        k for k in shown if k not in KINDS)
     print()
-    rows, notes = [], []
-    for gamma, delta in shapes():
-        executed, expf, total = callgrind(driver, lib, gamma, delta)
-        hits = native(driver, gamma, delta, offsets, mom)
-        grind = tally(executed, expf)
-        real = tally(hits, hits)
-        same = all(executed.get(a, 0) == hits[a] for a in divisions) and all(
-            expf.get(a, 0) == hits[a] for a in expf_sites)
-        rows.append((gamma, delta, real, total, same))
-        if not same:
-            notes.append("(%s, %s) under callgrind: %s" % (
-                gamma, delta, ", ".join("%s %g" % kv for kv in grind.items()
-                                        if kv[1])))
-    shown = [k for k in kinds if any(row[2][k] for row in rows)]
-    head = ["gamma", "delta", "expf"] + shown + ["Ir in library", "same"]
-    print("| " + " | ".join(head) + " |")
-    print("|" + "---|" * len(head))
-    for gamma, delta, real, total, same in rows:
-        cells = [gamma, delta] + ["%g" % real[k] for k in ["expf"] + shown]
-        cells += ["%.0f" % total, "yes" if same else "no"]
-        print("| " + " | ".join(cells) + " |")
+    print("| case | calls | " + " | ".join(columns) + " |")
+    print("|---|---|" + "---|" * len(columns))
+    for name, calls in cases:
+        print("| %s | %d | %s |" % (name, calls, " | ".join(
+            "%.6g" % counts[name].get(k, 0) for k in columns)))
     print()
-    print("Per call of mom_: expf calls and divisions counted natively; Ir, the")
-    print("instructions executed in the library, from callgrind.")
-    for note in notes:
-        print(note)
+    print("Executions per call, counted natively by gdb breakpoints%s." % (
+        "; jnsn_/grid:all from its regions" if union else ""))
+    with open(out_json, "w") as f:
+        json.dump(counts, f, indent=1, sort_keys=True)
+    print("written:", out_json)
 
 
 if __name__ == "__main__":
