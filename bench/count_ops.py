@@ -184,8 +184,8 @@ def main():
     print()
     print("Executions per call, counted natively by gdb breakpoints%s." % (
         "; jnsn_/grid:all from its regions" if union else ""))
-    with open(out_json, "w") as f:
-        json.dump(counts, f, indent=1, sort_keys=True)
+    with open(out_json, "w") as f:  # in the order of the cases
+        json.dump({name: counts[name] for name, _ in cases}, f, indent=1)
     print("written:", out_json)
 
 

@@ -81,13 +81,10 @@ def main():
     print("| case | ns per call | passes | expf | logf | powf | sqrt | div "
           "| bound ns | ratio | target |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
-    others = []
-    for name, e in single.items():
-        if name.startswith(("unit/", "chain/", "clock/")):
-            continue
-        if name not in counts:  # a benchmark outside cases.hpp
-            others.append(name)
-            continue
+    others = sorted(name for name in single if name not in counts and
+                    not name.startswith(("unit/", "chain/", "clock/")))
+    for name in counts:  # in the order of the cases
+        e = single[name]
         per_call = e["per_call"]
         c = counts.get(name, {})
         bound = sum(n * unit[PRICE[k]] for k, n in c.items() if k in PRICE)
