@@ -61,6 +61,7 @@ def main():
 
     print("### Machine\n")
     print(machine)
+    print()
     print("Clock measured by a chain of dependent adds: %.2f GHz (%.3f ns a "
           "cycle). Google Benchmark %s, %s." % (
               1 / cycle / 1e9, cycle * 1e9, "1.7.1", context["date"][:10]))
@@ -99,8 +100,9 @@ def main():
             passes += " (fault)"
         ratio = per_call / bound if bound else float("nan")
         target = TARGETS.get(routine)
-        verdict = "" if target is None else (
-            "%.1f %s" % (target, "met" if ratio <= target else "**not met**"))
+        verdict = "" if target is None else "%.1f: %s" % (target, (
+            "no bound" if not bound else
+            "met" if ratio <= target else "**not met**"))
         g = lambda *kinds: count(sum(c.get(k, 0) for k in kinds))
         print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
             name, ns(per_call), passes, g("expf"), g("logf"), g("powf"),
