@@ -1,0 +1,214 @@
+/*
+ * korvath_curves.h - the curve layer: the distribution functions of a
+ * Johnson curve over arrays, the moments of a curve, checked fits and the
+ * exact moment fit, in double precision.
+ *
+ * libkorvath_curves is built on libkorvath (the six single-precision
+ * routines of korvath.h) and is the one implementation that every host (the
+ * C++ header, Python, R, the korvath command) calls. A curve keeps the float
+ * parameters that the routines of korvath.h write; everything computed from
+ * them here is double.
+ *
+ * Conventions of every function here:
+ *   - The return value is a status, KORVATH_OK (0) or one of the
+ *     KORVATH_E_* codes below; korvath_status_text() words it.
+ *   - Array functions take (const double *in, double *out, size_t n); in and
+ *     out may be the same array. A NaN element gives a NaN result, an element
+ *     outside the function's domain (a probability outside [0, 1]) NaN too;
+ *     neither is an error. On an error nothing is written to out.
+ *   - A curve is checked on every call (cheaply): an invalid curve is the
+ *     error KORVATH_E_CURVE and nothing is written.
+ *   - Nothing is allocated, printed or kept between calls; every function is
+ *     reentrant.
+ */
+#ifndef KORVATH_CURVES_H
+#define KORVATH_CURVES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "korvath.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define KORVATH_CURVES_API
+#elif defined(__GNUC__)
+#define KORVATH_CURVES_API __attribute__((visibility("default")))
+#else
+#define KORVATH_CURVES_API
+#endif
+
+/* A Johnson curve: a family (KORVATH_SL ... KORVATH_TWO_POINT) and the four
+ * parameters, with the meaning korvath.h gives them. A valid curve has finite
+ * parameters and
+ *   SL: delta > 0, lambda = +1 or -1;   SU, SB: delta > 0, lambda > 0;
+ *   normal: delta > 0 (lambda and xi unused);
+ *   two-point: 0 <= delta <= 1 (the weight of lambda), gamma unused. */
+typedef struct korvath_curve {
+  int32_t family;
+  float gamma;
+  float delta;
+  float lambda;
+  float xi;
+} korvath_curve;
+
+/* Status codes. KORVATH_OK and KORVATH_W_SUBSTITUTE come with a result;
+ * every other code is an error, and the outputs are not written (except the
+ * message of a korvath_fitted). */
+enum {
+  KORVATH_OK = 0,
+  KORVATH_W_SUBSTITUTE = 1,    /* the fit failed; a substitute was fitted */
+  KORVATH_E_NEGATIVE_SD = 2,   /* sd < 0 */
+  KORVATH_E_IMPOSSIBLE = 3,    /* kurt < skew^2 + 1: no distribution */
+  KORVATH_E_NOT_FINITE = 4,    /* an argument is NaN or infinite */
+  KORVATH_E_RANGE = 5,         /* an argument beyond single precision */
+  KORVATH_E_NEGATIVE_KURT = 6, /* kurt < 0: kurt is beta2, not excess */
+  KORVATH_E_NO_CURVE = 7,      /* the fit gave no curve with finite params */
+  KORVATH_E_CURVE = 8,         /* the parameter set is not a valid curve */
+  KORVATH_E_NO_TRANSFORM = 9,  /* two-point curves have no normal score */
+  KORVATH_E_ARGUMENT = 10      /* a null pointer or another bad argument */
+};
+
+/* The status in words, a static string ("no fault" for KORVATH_OK). */
+KORVATH_CURVES_API const char *korvath_status_text(int status);
+
+/* KORVATH_OK when c is a valid curve, else KORVATH_E_CURVE with the reason
+ * written to message (at most size bytes, always terminated; message may be
+ * NULL). */
+KORVATH_CURVES_API int korvath_curve_check(const korvath_curve *c,
+                                           char *message, size_t size);
+
+/* ---- Distribution functions of a curve, elementwise over arrays ----
+ * x is a value of the curve, p a probability, z a standard normal variate.
+ *   cdf P(X <= x), sf P(X > x) (computed directly, without 1 - cdf),
+ *   ppf the inverse of cdf, isf the inverse of sf (isf(q) = ppf(1 - q)
+ *   without forming 1 - q), pdf and logpdf the density (for a two-point
+ *   curve the probability mass at x), logcdf and logsf their logarithms
+ *   (accurate where cdf or sf underflow). normal_score is z(x), outside the
+ *   range of an SL or SB curve -inf below and +inf above; from_normal is
+ *   x(z). Two-point curves have no normal score (KORVATH_E_NO_TRANSFORM).
+ *   from_normal of a finite z lies strictly inside the range of an SL or SB
+ *   curve; ppf(0) and ppf(1) are its ends. */
+KORVATH_CURVES_API int korvath_cdf(const korvath_curve *c, const double *x,
+                                   double *out, size_t n);
+KORVATH_CURVES_API int korvath_sf(const korvath_curve *c, const double *x,
+                                  double *out, size_t n);
+KORVATH_CURVES_API int korvath_logcdf(const korvath_curve *c, const double *x,
+                                      double *out, size_t n);
+KORVATH_CURVES_API int korvath_logsf(const korvath_curve *c, const double *x,
+                                     double *out, size_t n);
+KORVATH_CURVES_API int korvath_ppf(const korvath_curve *c, const double *p,
+                                   double *out, size_t n);
+KORVATH_CURVES_API int korvath_isf(const korvath_curve *c, const double *q,
+                                   double *out, size_t n);
+KORVATH_CURVES_API int korvath_pdf(const korvath_curve *c, const double *x,
+                                   double *out, size_t n);
+KORVATH_CURVES_API int korvath_logpdf(const korvath_curve *c, const double *x,
+                                      double *out, size_t n);
+KORVATH_CURVES_API int korvath_normal_score(const korvath_curve *c,
+                                            const double *x, double *z,
+                                            size_t n);
+KORVATH_CURVES_API int korvath_from_normal(const korvath_curve *c,
+                                           const double *z, double *x,
+                                           size_t n);
+
+/* Random variates into out from a caller's stream: from standard normal
+ * variates (any curve; for a two-point curve through the normal cdf), or from
+ * uniform variates on (0, 1) by the quantile. Values of an SL or SB curve lie
+ * strictly inside its range. */
+KORVATH_CURVES_API int korvath_sample_normal(const korvath_curve *c,
+                                             const double *normal,
+                                             double *out, size_t n);
+KORVATH_CURVES_API int korvath_sample_uniform(const korvath_curve *c,
+                                              const double *uniform,
+                                              double *out, size_t n);
+
+/* The standard normal distribution itself: Phi, its upper tail, their
+ * logarithms and the quantile (relative error about 1e-15, subnormal
+ * probabilities included). */
+KORVATH_CURVES_API double korvath_normal_cdf(double z);
+KORVATH_CURVES_API double korvath_normal_sf(double z);
+KORVATH_CURVES_API double korvath_normal_logcdf(double z);
+KORVATH_CURVES_API double korvath_normal_quantile(double p);
+
+/* ---- Moments ---- */
+typedef struct korvath_moments {
+  double mean;
+  double sd;
+  double skew; /* signed square root of beta1 */
+  double kurt; /* beta2, 3 for the normal */
+} korvath_moments;
+
+/* The mean, sd, skewness and kurtosis of a curve, in double from its float
+ * parameters (closed forms; quadrature for SB). A two-point curve with all
+ * mass at one value has NaN skewness and kurtosis. */
+KORVATH_CURVES_API int korvath_curve_moments(const korvath_curve *c,
+                                             korvath_moments *out);
+
+/* ---- Fits ---- */
+
+/* What a fit returns: the curve, its status (KORVATH_OK or
+ * KORVATH_W_SUBSTITUTE when a curve was fitted), the fault code of the core
+ * routine (jnsn_'s 0 to 3; -1 where none was called), the index of the bad
+ * argument (0 mean, 1 sd, 2 skew, 3 kurt; -1 for none) and the message, which
+ * names it. */
+typedef struct korvath_fitted {
+  korvath_curve curve;
+  int32_t status;
+  int32_t core_fault;
+  int32_t argument;
+  char message[200];
+} korvath_fitted;
+
+/* jnsn_ on checked moments: every moment finite and within single precision
+ * (sd positive and, when not 0, no smaller than the least normal float),
+ * kurt >= 0. korvath_fit3 fits from mean, sd and skew alone (jnsn_'s
+ * three-moment path). The result's status is also the return value. */
+KORVATH_CURVES_API int korvath_fit(double mean, double sd, double skew,
+                                   double kurt, korvath_fitted *out);
+KORVATH_CURVES_API int korvath_fit3(double mean, double sd, double skew,
+                                    korvath_fitted *out);
+/* sufit_ and sbfit_ on checked moments: KORVATH_E_NO_CURVE when the routine
+ * gives no curve with finite parameters. */
+KORVATH_CURVES_API int korvath_fit_su(double mean, double sd, double skew,
+                                      double kurt, korvath_fitted *out);
+KORVATH_CURVES_API int korvath_fit_sb(double mean, double sd, double skew,
+                                      double kurt, korvath_fitted *out);
+
+/* The exact fit: the curve of the Johnson system with the four moments (as
+ * far as float parameters allow), refined in double. */
+typedef struct korvath_exact {
+  korvath_fitted fit;
+  /* converged: the returned curve has finite parameters and its moment error
+   * is within tolerance (1e-6 beyond the float rounding of xi). */
+  int32_t converged;
+  int32_t iterations; /* Newton steps (0 for closed-form families) */
+  /* the largest of |mean error| / sd, |sd error| / sd, |skew error| and
+   * |kurt error| / kurt of the returned curve, from its float parameters */
+  double max_error;
+} korvath_exact;
+
+KORVATH_CURVES_API int korvath_fit_exact(double mean, double sd, double skew,
+                                         double kurt, korvath_exact *out);
+
+/* The exact fit over n moment sets (arrays of n, out an array of n), on up to
+ * threads threads (0: as many as the machine has). Returns KORVATH_OK; each
+ * result carries its own status. */
+KORVATH_CURVES_API int korvath_fit_exact_many(const double *mean,
+                                              const double *sd,
+                                              const double *skew,
+                                              const double *kurt,
+                                              korvath_exact *out, size_t n,
+                                              int threads);
+
+/* The kurtosis of the lognormal line at skewness skew, in double. */
+KORVATH_CURVES_API double korvath_lognormal_kurt(double skew);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KORVATH_CURVES_H */

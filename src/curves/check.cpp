@@ -1,0 +1,116 @@
+// Curve validation and the status texts.
+#include "curves/check.hpp"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "curves/family.hpp"
+
+namespace korvath::curves {
+
+void write_message(char* message, std::size_t size, const char* format, ...) {
+  if (message == nullptr || size == 0) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, size, format, args);
+  va_end(args);
+}
+
+int check_curve(const korvath_curve& c, char* message, std::size_t size) {
+  const family_traits* t = traits(c.family);
+  if (t == nullptr) {
+    write_message(message, size,
+                  "family = %d: not a curve family (1 SL, 2 SU, 3 SB, "
+                  "4 normal, 5 two-point)",
+                  static_cast<int>(c.family));
+    return KORVATH_E_CURVE;
+  }
+  const struct {
+    const char* name;
+    float value;
+  } fields[] = {{"gamma", c.gamma},
+                {"delta", c.delta},
+                {"lambda", c.lambda},
+                {"xi", c.xi}};
+  for (const auto& f : fields) {
+    if (!std::isfinite(f.value)) {
+      write_message(message, size, "%s = %g: the parameters of a %s curve "
+                    "must be finite", f.name, double(f.value), t->name);
+      return KORVATH_E_CURVE;
+    }
+  }
+  const char* reason = nullptr;
+  switch (c.family) {
+    case KORVATH_SL:
+      if (!(c.delta > 0)) reason = "delta must be positive";
+      else if (c.lambda != 1.0f && c.lambda != -1.0f)
+        reason = "lambda must be +1 (bounded below by xi) or -1 (above)";
+      break;
+    case KORVATH_SU:
+    case KORVATH_SB:
+      if (!(c.delta > 0)) reason = "delta must be positive";
+      else if (!(c.lambda > 0)) reason = "lambda must be positive";
+      break;
+    case KORVATH_NORMAL:
+      if (!(c.delta > 0)) reason = "delta (1 / sd) must be positive";
+      break;
+    default:  // two-point
+      if (!(c.delta >= 0 && c.delta <= 1))
+        reason = "delta (the weight of lambda) must lie in [0, 1]";
+      break;
+  }
+  if (reason != nullptr) {
+    write_message(message, size,
+                  "%s curve (gamma %g, delta %g, lambda %g, xi %g): %s",
+                  t->name, double(c.gamma), double(c.delta), double(c.lambda),
+                  double(c.xi), reason);
+    return KORVATH_E_CURVE;
+  }
+  write_message(message, size, "%s", "");
+  return KORVATH_OK;
+}
+
+}  // namespace korvath::curves
+
+extern "C" {
+
+const char* korvath_status_text(int status) {
+  switch (status) {
+    case KORVATH_OK:
+      return "no fault";
+    case KORVATH_W_SUBSTITUTE:
+      return "the fit failed and a substitute curve was fitted";
+    case KORVATH_E_NEGATIVE_SD:
+      return "the standard deviation is negative";
+    case KORVATH_E_IMPOSSIBLE:
+      return "no distribution has these moments: kurtosis is below "
+             "skewness squared + 1";
+    case KORVATH_E_NOT_FINITE:
+      return "an argument is not a finite number";
+    case KORVATH_E_RANGE:
+      return "an argument lies beyond the range of single precision";
+    case KORVATH_E_NEGATIVE_KURT:
+      return "kurtosis is negative: kurt is beta2 (3 for the normal), not "
+             "the excess kurtosis";
+    case KORVATH_E_NO_CURVE:
+      return "the fit yielded no curve with finite parameters";
+    case KORVATH_E_CURVE:
+      return "the parameters are not a valid curve";
+    case KORVATH_E_NO_TRANSFORM:
+      return "a two-point curve has no normal score";
+    case KORVATH_E_ARGUMENT:
+      return "a bad argument (a null pointer)";
+  }
+  return "unknown status";
+}
+
+int korvath_curve_check(const korvath_curve* c, char* message, size_t size) {
+  if (c == nullptr) {
+    korvath::curves::write_message(message, size, "%s", "curve: null pointer");
+    return KORVATH_E_ARGUMENT;
+  }
+  return korvath::curves::check_curve(*c, message, size);
+}
+
+}  // extern "C"

@@ -1,0 +1,52 @@
+// What the routines from data share: messages, the scratch copy of a sample,
+// the default normal point of the percentile fit.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "korvath_data.h"
+
+namespace korvath::data {
+
+// A bounded printf into a result's message (always terminated).
+inline void say(char (&message)[200], const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+inline void say(char (&message)[200], const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+}
+
+// n doubles of scratch: the caller's work array, or one allocated for the
+// call. ok() is false when the allocation failed.
+class Scratch {
+ public:
+  Scratch(double* work, std::size_t n) : data_(work) {
+    if (data_ == nullptr) {
+      owned_.reset(new (std::nothrow) double[n == 0 ? 1 : n]);
+      data_ = owned_.get();
+    }
+  }
+  bool ok() const { return data_ != nullptr; }
+  double* get() const { return data_; }
+
+ private:
+  std::unique_ptr<double[]> owned_;
+  double* data_;
+};
+
+// Index of the first value that is not finite, or n when all are.
+std::size_t first_not_finite(const double* x, std::size_t n);
+
+// Sample quantiles at the probabilities p of the n values in sorted-or-not
+// scratch s, which the selection reorders (midpoint rule, see
+// korvath_sample_quantiles).
+void quantiles_in_place(double* s, std::size_t n, const double* p, double* q,
+                        std::size_t np);
+
+}  // namespace korvath::data

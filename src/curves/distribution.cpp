@@ -1,0 +1,283 @@
+// The distribution functions of a curve over arrays.
+//
+// A continuous curve is the distribution of x with z(x) standard normal, z
+// increasing: cdf(x) = Phi(z(x)), sf(x) = Phi(-z(x)), ppf(p) =
+// x(Phi^-1(p)), isf(q) = x(-Phi^-1(q)) and pdf(x) = phi(z(x)) dz/dx. Upper
+// tails therefore never pass through 1 - p. A two-point curve puts the mass
+// 1 - delta on xi and delta on lambda; its pdf is that mass.
+#include <cmath>
+#include <cstddef>
+
+#include "curves/check.hpp"
+#include "curves/family.hpp"
+#include "curves/normal.hpp"
+#include "korvath_curves.h"
+
+namespace korvath::curves {
+
+namespace {
+
+// A two-point curve as a lower and an upper value with their masses (one
+// value with mass 1 when both coincide).
+struct two_point {
+  double lo, hi, m_lo, m_hi;
+  explicit two_point(const params& p) {
+    const double w_xi = 1 - p.delta, w_lambda = p.delta;
+    if (p.xi == p.lambda) {
+      lo = hi = p.xi, m_lo = 1, m_hi = 0;
+    } else if (p.xi < p.lambda) {
+      lo = p.xi, hi = p.lambda, m_lo = w_xi, m_hi = w_lambda;
+    } else {
+      lo = p.lambda, hi = p.xi, m_lo = w_lambda, m_hi = w_xi;
+    }
+  }
+  double cdf(double x) const {
+    if (std::isnan(x)) return nan;
+    return x < lo ? 0.0 : x < hi ? m_lo : 1.0;
+  }
+  double sf(double x) const {
+    if (std::isnan(x)) return nan;
+    return x < lo ? 1.0 : x < hi ? m_hi : 0.0;
+  }
+  double pmf(double x) const {
+    if (std::isnan(x)) return nan;
+    return (x == lo ? m_lo : 0.0) + (x == hi && hi != lo ? m_hi : 0.0);
+  }
+  // The smallest x with cdf(x) >= p.
+  double ppf(double p) const {
+    if (!(p >= 0 && p <= 1)) return nan;
+    return p <= m_lo ? lo : hi;
+  }
+  // The smallest x with sf(x) <= q.
+  double isf(double q) const {
+    if (!(q >= 0 && q <= 1)) return nan;
+    return q >= m_hi ? lo : hi;
+  }
+};
+
+// Applies a kernel elementwise. The kernel's continuous<Family>(p, v) serves
+// the four continuous families, its discrete(t, v) the two-point curve;
+// kernels without a meaning for two-point curves say so with
+// has_two_point = false.
+template <class Kernel>
+int apply(const korvath_curve* c, const double* in, double* out,
+          std::size_t n) {
+  if (c == nullptr || (n > 0 && (in == nullptr || out == nullptr))) {
+    return KORVATH_E_ARGUMENT;
+  }
+  if (check_curve(*c, nullptr, 0) != KORVATH_OK) return KORVATH_E_CURVE;
+  const params p(*c);
+  if (c->family == KORVATH_TWO_POINT) {
+    if constexpr (!Kernel::has_two_point) {
+      return KORVATH_E_NO_TRANSFORM;
+    } else {
+      const two_point t(p);
+      for (std::size_t i = 0; i < n; ++i) out[i] = Kernel::discrete(t, in[i]);
+    }
+    return KORVATH_OK;
+  }
+  with_family(c->family, [&](auto family) {
+    using F = decltype(family);
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = Kernel::template continuous<F>(p, in[i]);
+    }
+    return 0;
+  });
+  return KORVATH_OK;
+}
+
+struct cdf_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double x) {
+    return normal_cdf(F::z(p, x));
+  }
+  static double discrete(const two_point& t, double x) { return t.cdf(x); }
+};
+
+struct sf_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double x) {
+    return normal_cdf(-F::z(p, x));
+  }
+  static double discrete(const two_point& t, double x) { return t.sf(x); }
+};
+
+struct logcdf_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double x) {
+    return normal_logcdf(F::z(p, x));
+  }
+  static double discrete(const two_point& t, double x) {
+    return std::log(t.cdf(x));
+  }
+};
+
+struct logsf_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double x) {
+    return normal_logcdf(-F::z(p, x));
+  }
+  static double discrete(const two_point& t, double x) {
+    return std::log(t.sf(x));
+  }
+};
+
+// Quantiles: the ends of the range at probability 0 and 1, every other
+// probability strictly inside.
+struct ppf_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double prob) {
+    return inside<F>(p, normal_quantile(prob));
+  }
+  static double discrete(const two_point& t, double prob) {
+    return t.ppf(prob);
+  }
+};
+
+struct isf_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double q) {
+    return inside<F>(p, -normal_quantile(q));
+  }
+  static double discrete(const two_point& t, double q) { return t.isf(q); }
+};
+
+struct pdf_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double x) {
+    const double z = F::z(p, x);
+    if (std::isnan(z)) return nan;
+    if (!std::isfinite(z)) return 0.0;  // outside the range, or at infinity
+    return normal_pdf(z) * F::slope(p, x);
+  }
+  static double discrete(const two_point& t, double x) { return t.pmf(x); }
+};
+
+struct logpdf_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double x) {
+    const double z = F::z(p, x);
+    if (std::isnan(z)) return nan;
+    if (!std::isfinite(z)) return -inf;
+    return normal_logpdf(z) + F::log_slope(p, x);
+  }
+  static double discrete(const two_point& t, double x) {
+    return std::log(t.pmf(x));
+  }
+};
+
+struct normal_score_kernel {
+  static constexpr bool has_two_point = false;
+  template <class F>
+  static double continuous(const params& p, double x) {
+    return F::z(p, x);
+  }
+};
+
+struct from_normal_kernel {
+  static constexpr bool has_two_point = false;
+  template <class F>
+  static double continuous(const params& p, double z) {
+    return inside<F>(p, z);
+  }
+};
+
+// Variates from standard normal ones: x(z), and for the two-point curve the
+// lower value when Phi(z) falls within its mass.
+struct sample_normal_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double z) {
+    return inside<F>(p, z);
+  }
+  static double discrete(const two_point& t, double z) {
+    if (std::isnan(z)) return nan;
+    return normal_cdf(z) <= t.m_lo ? t.lo : t.hi;
+  }
+};
+
+// Variates from uniform ones on the open interval (0, 1), by the quantile.
+struct sample_uniform_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double u) {
+    if (!(u > 0 && u < 1)) return nan;
+    return inside<F>(p, normal_quantile(u));
+  }
+  static double discrete(const two_point& t, double u) {
+    if (!(u > 0 && u < 1)) return nan;
+    return t.ppf(u);
+  }
+};
+
+}  // namespace
+
+}  // namespace korvath::curves
+
+using namespace korvath::curves;
+
+extern "C" {
+
+int korvath_cdf(const korvath_curve* c, const double* x, double* out,
+                size_t n) {
+  return apply<cdf_kernel>(c, x, out, n);
+}
+int korvath_sf(const korvath_curve* c, const double* x, double* out,
+               size_t n) {
+  return apply<sf_kernel>(c, x, out, n);
+}
+int korvath_logcdf(const korvath_curve* c, const double* x, double* out,
+                   size_t n) {
+  return apply<logcdf_kernel>(c, x, out, n);
+}
+int korvath_logsf(const korvath_curve* c, const double* x, double* out,
+                  size_t n) {
+  return apply<logsf_kernel>(c, x, out, n);
+}
+int korvath_ppf(const korvath_curve* c, const double* p, double* out,
+                size_t n) {
+  return apply<ppf_kernel>(c, p, out, n);
+}
+int korvath_isf(const korvath_curve* c, const double* q, double* out,
+                size_t n) {
+  return apply<isf_kernel>(c, q, out, n);
+}
+int korvath_pdf(const korvath_curve* c, const double* x, double* out,
+                size_t n) {
+  return apply<pdf_kernel>(c, x, out, n);
+}
+int korvath_logpdf(const korvath_curve* c, const double* x, double* out,
+                   size_t n) {
+  return apply<logpdf_kernel>(c, x, out, n);
+}
+int korvath_normal_score(const korvath_curve* c, const double* x, double* z,
+                         size_t n) {
+  return apply<normal_score_kernel>(c, x, z, n);
+}
+int korvath_from_normal(const korvath_curve* c, const double* z, double* x,
+                        size_t n) {
+  return apply<from_normal_kernel>(c, z, x, n);
+}
+int korvath_sample_normal(const korvath_curve* c, const double* normal,
+                          double* out, size_t n) {
+  return apply<sample_normal_kernel>(c, normal, out, n);
+}
+int korvath_sample_uniform(const korvath_curve* c, const double* uniform,
+                           double* out, size_t n) {
+  return apply<sample_uniform_kernel>(c, uniform, out, n);
+}
+
+double korvath_normal_cdf(double z) { return normal_cdf(z); }
+double korvath_normal_sf(double z) { return normal_cdf(-z); }
+double korvath_normal_logcdf(double z) { return normal_logcdf(z); }
+double korvath_normal_quantile(double p) { return normal_quantile(p); }
+
+}  // extern "C"

@@ -1,0 +1,478 @@
+// The exact moment fit: the curve of the Johnson system with the requested
+// mean, sd, skewness and kurtosis, as far as float parameters allow.
+//
+// The family follows from the moment plane in double: two-point on the
+// boundary kurt = skew^2 + 1, SL on the lognormal line, normal at the normal
+// point, SU above the line and SB between the line and the boundary. The SU
+// and SB shapes are found by a damped Newton iteration on exact skewness and
+// kurtosis (closed forms for SU, Gauss-Legendre quadrature for SB), started
+// from jnsn_'s curve where it fitted the same family and from closed-form
+// starts of their own otherwise; location and scale then follow in closed
+// form from the float shape, so that the float curve has the mean and sd.
+//
+// Of the refined curve and its fallbacks (jnsn_'s curve, and the closed-form
+// curve of the line, the point or the boundary nearby), the one with the
+// smallest moment error beyond the rounding of its location is returned;
+// converged says that this error is within tolerance. Every input gets a
+// bounded amount of work: at most 60 Newton steps of at most 30 halvings,
+// each one quadrature of at most 139 panels.
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "curves/check.hpp"
+#include "curves/family.hpp"
+#include "curves/fits.hpp"
+#include "curves/moments.hpp"
+#include "curves/shape.hpp"
+#include "korvath_curves.h"
+
+namespace korvath::curves {
+
+namespace {
+
+// The returned curve's moments must be within this of the request, beyond
+// what the rounding of its float location explains.
+constexpr double tolerance = 1e-5;
+
+// The result of a shape iteration.
+struct solution {
+  double x0 = nan, x1 = nan;
+  bool converged = false;
+  int iterations = 0;
+  double residual = inf;
+};
+
+// The range of the second unknown, its value for a symmetric curve, a small
+// move from there into the range, and the largest step it takes.
+struct unknown_range {
+  double lo, hi, symmetric, off_symmetric, step;
+};
+
+// The unknowns of the SU shape: ln(omega - 1) and q = exp(-2 |gamma| / delta).
+constexpr unknown_range su_range{1e-30, 1.0, 1.0, -1e-3, 1.0};
+// The unknowns of the SB shape: ln delta and gamma >= 0.
+constexpr unknown_range sb_range{0.0, inf, 0.0, 1e-3, 0.5};
+
+// The skewness error and the relative kurtosis error, whichever is larger.
+double residual(const shape_value& v, double skew, double kurt) {
+  const double r =
+      std::max(std::fabs(v.skew - skew), std::fabs(v.kurt - kurt) / kurt);
+  return std::isnan(r) ? inf : r;
+}
+
+// The equations that the Newton iteration solves, with their Jacobian:
+// ln(skewness / skew) = 0 and ln(height / target height) = 0, where the
+// height kurt - skew^2 - 1 is the distance above the boundary line. Skewness
+// and height grow about exponentially in the unknowns, so in their logarithms
+// the equations stay close to linear far from the solution. A symmetric
+// shape has only the second equation.
+struct equations {
+  double f[2] = {0.0, 0.0};
+  double j[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  double size = inf;
+};
+
+equations equations_at(const shape_value& v, double skew, double kurt,
+                       bool symmetric) {
+  equations e;
+  const double h = v.kurt - v.skew * v.skew - 1;
+  e.f[1] = std::log(h / (kurt - skew * skew - 1));
+  for (int i = 0; i < 2; ++i) {
+    e.j[1][i] = (v.kurt_d[i] - 2 * v.skew * v.skew_d[i]) / h;
+  }
+  if (!symmetric) {
+    e.f[0] = std::log(v.skew / skew);
+    for (int i = 0; i < 2; ++i) e.j[0][i] = v.skew_d[i] / v.skew;
+  }
+  const double size = std::max(std::fabs(e.f[0]), std::fabs(e.f[1]));
+  if (!std::isnan(size)) e.size = size;
+  return e;
+}
+
+// Damped Newton iteration for the (x0, x1) with shape(x0, x1) = (skew, kurt),
+// skew >= 0, from a start. The step solves the linearised equations (for
+// skew 0 the curve is symmetric: x1 stays at its symmetric value and only x0
+// moves). It is cut to at most 1 in x0 and range.step in x1, and so that x1
+// keeps a tenth of its distance from the lower end of its range and stays
+// below the upper end; then it is halved until the equations' largest
+// residual falls. The iteration ends when the skewness and relative kurtosis
+// errors are below 1e-13, or when no step makes progress; it has converged
+// if they are below 1e-10 by then (the rounding floor of the moments).
+template <class Shape>
+solution newton(Shape shape, unknown_range range, double x0, double x1,
+                double skew, double kurt) {
+  constexpr double tol = 1e-13, floor = 1e-10;
+  constexpr int max_iterations = 60;
+  const bool symmetric = skew == 0.0;
+  if (symmetric) x1 = range.symmetric;
+  // A skewed shape starts off the symmetric one, where ln skewness is -inf.
+  if (!symmetric && x1 == range.symmetric) x1 += range.off_symmetric;
+  x1 = std::clamp(x1, range.lo, range.hi);
+  shape_value v = shape(x0, x1);
+  equations eq = equations_at(v, skew, kurt, symmetric);
+  int it = 0;
+  for (; it < max_iterations && residual(v, skew, kurt) > tol; ++it) {
+    double d0 = -eq.f[1] / eq.j[1][0], d1 = 0.0;
+    if (!symmetric) {
+      const double det = eq.j[0][0] * eq.j[1][1] - eq.j[0][1] * eq.j[1][0];
+      d0 = -(eq.j[1][1] * eq.f[0] - eq.j[0][1] * eq.f[1]) / det;
+      d1 = -(eq.j[0][0] * eq.f[1] - eq.j[1][0] * eq.f[0]) / det;
+    }
+    if (!std::isfinite(d0) || !std::isfinite(d1)) break;
+    const double cut =
+        std::max({1.0, std::fabs(d0), std::fabs(d1) / range.step});
+    d0 /= cut;
+    d1 /= cut;
+    bool lowered = false;
+    for (double step = 1.0; step > 1e-9 && !lowered; step *= 0.5) {
+      const double t0 = x0 + step * d0;
+      const double t1 =
+          std::clamp(x1 + step * d1, x1 - 0.9 * (x1 - range.lo), range.hi);
+      const shape_value tv = shape(t0, t1);
+      const equations te = equations_at(tv, skew, kurt, symmetric);
+      if (te.size < eq.size) {
+        x0 = t0, x1 = t1, v = tv, eq = te;
+        lowered = true;
+      }
+    }
+    if (!lowered) break;
+  }
+  solution sol;
+  sol.x0 = x0;
+  sol.x1 = x1;
+  sol.iterations = it;
+  sol.residual = residual(v, skew, kurt);
+  sol.converged = sol.residual <= floor;
+  return sol;
+}
+
+// A start for the SU shape: the w of the symmetric SU curve with the
+// requested kurtosis, w^2 = sqrt(2 kurt - 2 - 2.8 b1) - 1 with a correction
+// for b1, kept above the lognormal w for b1; then the q with the requested
+// skewness at that w, by bisection in ln q (the skewness falls from the
+// lognormal one at q = 0 to 0 at q = 1).
+solution su_start(double skew, double kurt) {
+  const double b1 = skew * skew, e_line = lognormal_e(b1);
+  const double w2 = std::sqrt(std::max(2 * kurt - 2 - 2.8 * b1, 0.0)) - 1;
+  double e = std::sqrt(std::max(w2, 0.0)) - 1;
+  if (!(e > e_line * 1.001)) e = e_line * 1.001 + 1e-12;
+  double lo = std::log(su_range.lo), hi = 0.0;  // ln q
+  for (int i = 0; i < 60; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (su_shape(std::log(e), std::exp(mid)).skew > skew ? lo : hi) = mid;
+  }
+  solution s;
+  s.x0 = std::log(e);
+  s.x1 = std::exp(0.5 * (lo + hi));
+  return s;
+}
+
+// A start for the SB shape: the first estimates of delta and gamma of the SB
+// fit (closed-form approximations in |skew| and the kurtosis ratio r, 0 on
+// the boundary line and 1 on the lognormal line), in double.
+solution sb_start(double skew, double kurt) {
+  const double b1 = skew * skew, e = b1 + 1;
+  const double w = 1 + lognormal_e(b1);
+  const double r = (kurt - e) / (lognormal_kurt(w) - e);
+  double c = 2;
+  if (skew > 0.01) {
+    const double d0 = 1 / std::sqrt(std::log(w));
+    c = d0 < 0.64 ? 1.25 * d0
+                  : 2 - 8.5245 / (d0 * (d0 * (d0 - 2.163) + 11.346));
+  }
+  const double f = std::min(r * c + 1, 2.95);
+  const double d =
+      f < 1.8 ? 0.8 * (f - 1) : (0.626 * f - 0.408) * std::pow(3 - f, -0.479);
+  double g = 0;
+  if (b1 >= 1e-4) {
+    if (d <= 1) {
+      g = (0.7466 * std::pow(d, 1.7973) + 0.5955) * std::pow(b1, 0.485);
+    } else {
+      const bool low = d <= 2.5;
+      g = std::pow(b1, (low ? 0.4043 : 0.5291) + (low ? 0.0623 : 0.0124) * d) *
+          (d * (1.0614 * d - 0.7077) + 0.9281);
+    }
+  }
+  solution s;
+  s.x0 = std::log(std::max(d, 1e-300));
+  s.x1 = g;
+  return s;
+}
+
+// The largest error of a curve's moments: |mean error| / sd, |sd error| /
+// sd, |skewness error| and |kurtosis error| / kurt. NaN counts as infinite.
+double moment_error(const korvath_moments& got, double mean, double sd,
+                    double skew, double kurt) {
+  double e = std::max(std::fabs(got.mean - mean), std::fabs(got.sd - sd)) / sd;
+  e = std::max({e, std::fabs(got.skew - skew), std::fabs(got.kurt - kurt) / kurt});
+  return std::isnan(e) ? inf : e;
+}
+
+// The error of a curve beyond what the rounding of its location to float
+// explains. The mean of a curve is xi + (mean - xi), and float xi carries an
+// error of up to half a unit in its last place in each of the two terms:
+// for an SL curve of small skewness, or an SB curve of negative skewness
+// close to the lognormal line (whose range lambda reaches 10^4 sd), that is
+// more than 1e-6 of sd.
+double excess_error(const korvath_curve& c, const korvath_moments& got,
+                    double mean, double sd, double skew, double kurt) {
+  const double xi = c.family == KORVATH_NORMAL ? 0.0 : double(c.xi);
+  const double floor = 0x1p-24 * (std::fabs(xi) + std::fabs(mean - xi)) / sd;
+  korvath_moments shifted = got;
+  shifted.mean =
+      mean +
+      std::copysign(std::max(std::fabs(got.mean - mean) - floor * sd, 0.0),
+                    got.mean - mean);
+  return moment_error(shifted, mean, sd, skew, kurt);
+}
+
+// The SL curve on the lognormal line for the skewness, in double: w from
+// skew^2, delta = 1 / sqrt(ln w); then gamma and xi from the float delta so
+// that the float curve has the requested sd and mean: the lognormal exp(u)
+// has variance w (w - 1) exp(-2 gamma / delta) and mean
+// sqrt(w) exp(-gamma / delta).
+korvath_curve sl_curve(double mean, double sd, double skew) {
+  korvath_curve c{KORVATH_SL, 0.0f, 0.0f, 0.0f, 0.0f};
+  c.lambda = std::signbit(skew) ? -1.0f : 1.0f;
+  c.delta =
+      static_cast<float>(1 / std::sqrt(std::log1p(lognormal_e(skew * skew))));
+  const double d = c.delta, e = std::expm1(1 / (d * d)), w = 1 + e;
+  c.gamma = static_cast<float>(0.5 * d * std::log(w * e / (sd * sd)));
+  c.xi = static_cast<float>(mean - c.lambda * std::sqrt(w) *
+                                       std::exp(-double(c.gamma) / d));
+  return c;
+}
+
+// The SU curve of the shape (ln e, q) for |skew|, turned to the sign of
+// skew, with lambda and xi from the float gamma and delta.
+korvath_curve su_curve(double mean, double sd, double skew, double ln_e,
+                       double q) {
+  korvath_curve c{KORVATH_SU, 0.0f, 0.0f, 0.0f, 0.0f};
+  const double delta = 1 / std::sqrt(std::log1p(std::exp(ln_e)));
+  const double h = -0.5 * std::log(q);
+  const double sign = skew < 0 ? -1.0 : 1.0;
+  c.delta = static_cast<float>(delta);
+  c.gamma = static_cast<float>(-sign * h * delta);
+  const double d = c.delta, hf = std::fabs(double(c.gamma) / d);
+  const double e = std::expm1(1 / (d * d)), w = 1 + e;
+  c.lambda =
+      static_cast<float>(sd / std::sqrt(0.5 * e * (w * std::cosh(2 * hf) + 1)));
+  c.xi = static_cast<float>(mean - sign * double(c.lambda) * std::sqrt(w) *
+                                       std::sinh(hf));
+  return c;
+}
+
+// The SB curve of the shape (ln delta, gamma) for |skew|, mirrored for a
+// negative skew (gamma -> -gamma, y -> 1 - y), with lambda and xi from the
+// float gamma and delta.
+korvath_curve sb_curve(double mean, double sd, double skew, double ln_delta,
+                       double gamma) {
+  korvath_curve c{KORVATH_SB, 0.0f, 0.0f, 0.0f, 0.0f};
+  c.delta = static_cast<float>(std::exp(ln_delta));
+  const float g = static_cast<float>(gamma);
+  c.gamma = skew < 0 ? -g : g;
+  const sb_value v = sb_moments(g, c.delta);
+  c.lambda = static_cast<float>(sd / std::sqrt(v.mu2));
+  c.xi = static_cast<float>(mean -
+                            double(c.lambda) * (skew < 0 ? 1 - v.m1 : v.m1));
+  return c;
+}
+
+// The normal curve: gamma = -mean / sd, delta = 1 / sd.
+korvath_curve normal_curve(double mean, double sd) {
+  return {KORVATH_NORMAL, static_cast<float>(-mean / sd),
+          static_cast<float>(1 / sd), 0.0f, 0.0f};
+}
+
+// The two-point curve with the mean, sd and skewness: the weight of the upper
+// value p = (1 - skew / sqrt(skew^2 + 4)) / 2, the span sd / sqrt(p (1 - p)).
+korvath_curve two_point_curve(double mean, double sd, double skew) {
+  korvath_curve c{KORVATH_TWO_POINT, 0.0f, 0.0f, 0.0f, 0.0f};
+  const double p = 0.5 * (1 - skew / std::sqrt(skew * skew + 4));
+  const double span = sd / std::sqrt(p * (1 - p));
+  c.delta = static_cast<float>(p);
+  c.xi = static_cast<float>(mean - p * span);
+  c.lambda = static_cast<float>(double(c.xi) + span);
+  return c;
+}
+
+// The best of the candidate curves so far.
+struct best_curve {
+  korvath_curve curve{};
+  double excess = inf, error = inf;
+  int iterations = 0;
+  bool any = false;
+
+  void offer(const korvath_curve& c, double mean, double sd, double skew,
+             double kurt, int iterations_taken) {
+    if (check_curve(c, nullptr, 0) != KORVATH_OK) return;
+    const korvath_moments got = moments_of(c);
+    const double ex = excess_error(c, got, mean, sd, skew, kurt);
+    if (any && !(ex < excess)) return;
+    curve = c;
+    excess = ex;
+    error = moment_error(got, mean, sd, skew, kurt);
+    iterations = iterations_taken;
+    any = true;
+  }
+};
+
+// Refines an SU or SB shape for |skew| and kurt from jnsn_'s curve (when it
+// is of the family) and from the family's own start.
+solution refine(bool su, const korvath_fitted& lib, double abs_skew,
+                double kurt) {
+  auto solve = [&](double x0, double x1) {
+    return su ? newton(su_shape, su_range, x0, x1, abs_skew, kurt)
+              : newton(sb_shape, sb_range, x0, x1, abs_skew, kurt);
+  };
+  solution sol;
+  const std::int32_t family = su ? KORVATH_SU : KORVATH_SB;
+  if (lib.status == KORVATH_OK && lib.curve.family == family) {
+    const double g = std::fabs(double(lib.curve.gamma)), d = lib.curve.delta;
+    sol = su ? solve(std::log(std::expm1(1 / (d * d))), std::exp(-2 * g / d))
+             : solve(std::log(d), g);
+  }
+  if (!sol.converged) {
+    const solution start =
+        su ? su_start(abs_skew, kurt) : sb_start(abs_skew, kurt);
+    const solution again = solve(start.x0, start.x1);
+    const int before = sol.iterations;
+    if (!(sol.residual <= again.residual)) sol = again;
+    sol.iterations = before + again.iterations;
+  }
+  return sol;
+}
+
+}  // namespace
+
+int fit_exact(double mean, double sd, double skew, double kurt,
+              korvath_exact& out) {
+  out.converged = 0;
+  out.iterations = 0;
+  out.max_error = nan;
+  korvath_fitted& fit = out.fit;
+  int status = check_moments(mean, sd, skew, kurt, true, fit);
+  if (status != KORVATH_OK) return status;
+  if (sd == 0) {
+    // All mass at the mean, exactly.
+    fit.curve = korvath_curve{KORVATH_TWO_POINT, 0.0f, 0.0f, 0.0f,
+                              static_cast<float>(mean)};
+    out.converged = 1;
+    out.max_error = 0;
+    return KORVATH_OK;
+  }
+  const double b1 = skew * skew, boundary = b1 + 1;
+  if (kurt < boundary) {
+    return fail(fit, KORVATH_E_IMPOSSIBLE, 3,
+                "kurt = %.9g is below skew^2 + 1 = %.9g: no distribution has "
+                "these moments",
+                kurt, boundary);
+  }
+  const double line = lognormal_kurt(1 + lognormal_e(b1));
+
+  // jnsn_'s curve, as a start and a fallback.
+  korvath_fitted lib;
+  if (check_moments(mean, sd, skew, kurt, true, lib) == KORVATH_OK) {
+    fit_checked(mean, sd, skew, kurt, lib);
+  }
+
+  best_curve best;
+  if (kurt == boundary) {
+    best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt, 0);
+  } else if (b1 == 0 && kurt == 3) {
+    best.offer(normal_curve(mean, sd), mean, sd, skew, kurt, 0);
+  } else if (kurt == line) {
+    best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt, 0);
+  } else {
+    const bool su = kurt > line;
+    const solution sol = refine(su, lib, std::fabs(skew), kurt);
+    out.iterations = sol.iterations;
+    if (std::isfinite(sol.x0) && std::isfinite(sol.x1)) {
+      const korvath_curve c =
+          su ? su_curve(mean, sd, skew, sol.x0, sol.x1)
+             : sb_curve(mean, sd, skew, sol.x0, sol.x1);
+      best.offer(c, mean, sd, skew, kurt, sol.iterations);
+    }
+    // The closed-form neighbours, for requests so close to the line, the
+    // normal point or the boundary that their curve is as good.
+    if (!(best.excess <= tolerance)) {
+      if (b1 > 0) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt, 0);
+      best.offer(normal_curve(mean, sd), mean, sd, skew, kurt, 0);
+      if (!su) {
+        best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt, 0);
+      }
+    }
+  }
+  if (lib.status == KORVATH_OK || lib.status == KORVATH_W_SUBSTITUTE) {
+    best.offer(lib.curve, mean, sd, skew, kurt, out.iterations);
+  }
+  if (!best.any) {
+    return fail(fit, KORVATH_E_NO_CURVE, -1,
+                "no curve with single-precision parameters has these "
+                "moments (mean %.9g, sd %.9g, skew %.9g, kurt %.9g)",
+                mean, sd, skew, kurt);
+  }
+  fit.curve = best.curve;
+  fit.core_fault = lib.core_fault;
+  out.max_error = best.error;
+  out.converged = best.excess <= tolerance;
+  status = KORVATH_OK;
+  fit.status = status;
+  return status;
+}
+
+}  // namespace korvath::curves
+
+extern "C" {
+
+int korvath_fit_exact(double mean, double sd, double skew, double kurt,
+                      korvath_exact* out) {
+  if (out == nullptr) return KORVATH_E_ARGUMENT;
+  return korvath::curves::fit_exact(mean, sd, skew, kurt, *out);
+}
+
+int korvath_fit_exact_many(const double* mean, const double* sd,
+                           const double* skew, const double* kurt,
+                           korvath_exact* out, size_t n, int threads) {
+  if (n > 0 && (mean == nullptr || sd == nullptr || skew == nullptr ||
+                kurt == nullptr || out == nullptr)) {
+    return KORVATH_E_ARGUMENT;
+  }
+  if (threads < 0) return KORVATH_E_ARGUMENT;
+  std::size_t count = threads == 0 ? std::thread::hardware_concurrency()
+                                   : static_cast<std::size_t>(threads);
+  count = std::clamp<std::size_t>(count, 1, std::max<std::size_t>(n, 1));
+  auto work = [&](std::size_t first, std::size_t stride) {
+    for (std::size_t i = first; i < n; i += stride) {
+      korvath::curves::fit_exact(mean[i], sd[i], skew[i], kurt[i], out[i]);
+    }
+  };
+  if (count == 1) {
+    work(0, 1);
+    return KORVATH_OK;
+  }
+  // Interleaved, so that costly regions of the moment plane spread over the
+  // threads.
+  // A thread that cannot be started leaves its share to the caller's.
+  std::vector<std::thread> pool;
+  std::vector<std::size_t> own{0};
+  for (std::size_t t = 1; t < count; ++t) {
+    try {
+      pool.emplace_back(work, t, count);
+    } catch (...) {
+      own.push_back(t);
+    }
+  }
+  for (std::size_t t : own) work(t, count);
+  for (std::thread& t : pool) t.join();
+  return KORVATH_OK;
+}
+
+double korvath_lognormal_kurt(double skew) {
+  using namespace korvath::curves;
+  return lognormal_kurt(1 + lognormal_e(skew * skew));
+}
+
+}  // extern "C"

@@ -1,0 +1,13 @@
+// The mean, sd, skewness and kurtosis of a curve.
+#pragma once
+
+#include "korvath_curves.h"
+
+namespace korvath::curves {
+
+// In double from the curve's float parameters: closed forms for SL, SU,
+// normal and two-point, the quadrature of sb_moments for SB. The curve must
+// be valid.
+korvath_moments moments_of(const korvath_curve& c);
+
+}  // namespace korvath::curves
