@@ -1,18 +1,22 @@
-// korvath.hpp - a header-only C++ layer over the Korvath routines: fitted
-// curves as values, faults as enums, and the distribution functions of a
-// fitted curve (cdf, quantile, density, sampling).
+// korvath.hpp - the C++ layer: Johnson curves as checked values, fits that
+// report faults as values, and the distribution functions of a curve.
 //
-// Everything here is built on the six exported C routines of korvath.h; the
-// shared library itself exports nothing else.
+// A thin skin over the curve layer of korvath_curves.h (link
+// Korvath::korvath_curves): every number here is computed there, once, for
+// every host. A Curve is checked where it is made, so that every Curve is a
+// valid one; its functions take doubles and work in double precision from the
+// curve's float parameters.
 #pragma once
 
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
+#include <string>
 #include <string_view>
 
-#include "korvath.h"
+#include "korvath_curves.h"
 
 namespace korvath {
 
@@ -25,36 +29,23 @@ enum class family : std::int32_t {
   two_point = KORVATH_TWO_POINT,
 };
 
-// What went wrong, if anything, in a fit or a transformation.
-enum class fault {
-  none,               // success
-  negative_sd,        // the standard deviation is negative
-  impossible,         // kurtosis below skewness squared + 1
-  substitute,         // the fit failed; a substitute curve was fitted
-  no_curve,           // a direct fit yielded no finite curve
-  no_transformation,  // the curve type has no transformation
-  out_of_range,       // the value lies outside the range of the curve
+// What went wrong, if anything: the status codes of the curve layer.
+enum class fault : int {
+  none = KORVATH_OK,
+  substitute = KORVATH_W_SUBSTITUTE,  // a substitute curve was fitted
+  negative_sd = KORVATH_E_NEGATIVE_SD,
+  impossible = KORVATH_E_IMPOSSIBLE,  // kurtosis below skewness^2 + 1
+  not_finite = KORVATH_E_NOT_FINITE,  // a NaN or infinite argument
+  out_of_range = KORVATH_E_RANGE,     // beyond single precision
+  negative_kurt = KORVATH_E_NEGATIVE_KURT,  // excess kurtosis for beta2?
+  no_curve = KORVATH_E_NO_CURVE,            // no curve with finite parameters
+  invalid_curve = KORVATH_E_CURVE,          // parameters that are no curve
+  no_transformation = KORVATH_E_NO_TRANSFORM,  // two-point: no normal score
+  bad_argument = KORVATH_E_ARGUMENT,
 };
 
-constexpr std::string_view to_string(fault f) {
-  switch (f) {
-    case fault::none:
-      return "no fault";
-    case fault::negative_sd:
-      return "the standard deviation is negative";
-    case fault::impossible:
-      return "no distribution has these moments: kurtosis is below skewness "
-             "squared + 1";
-    case fault::substitute:
-      return "the fit failed and a substitute curve was fitted";
-    case fault::no_curve:
-      return "the fit yielded no curve with finite parameters";
-    case fault::no_transformation:
-      return "this curve type has no transformation (two-point or unknown)";
-    case fault::out_of_range:
-      return "the value lies outside the range of the curve";
-  }
-  return "unknown fault";
+inline std::string_view to_string(fault f) {
+  return korvath_status_text(static_cast<int>(f));
 }
 
 constexpr std::string_view to_string(family f) {
@@ -73,209 +64,228 @@ constexpr std::string_view to_string(family f) {
   return "unknown family";
 }
 
-// A value of a transformation, or the fault that prevented it.
-struct transformed {
-  float value;
-  korvath::fault fault;
-  explicit operator bool() const { return fault == fault::none; }
-};
+// Mean, standard deviation, skewness (signed square root of beta1) and
+// kurtosis (beta2, 3 for the normal).
+using Moments = korvath_moments;
 
+// The standard normal quantile, relative error about 1e-15 on (0, 1),
+// subnormal p included; -inf at 0, +inf at 1, NaN outside [0, 1].
+inline double normal_quantile(double p) { return korvath_normal_quantile(p); }
+
+struct CurveResult;
 namespace detail {
-
-constexpr double pi = 3.14159265358979323846;
-
-inline double normal_cdf(double z) {
-  return 0.5 * std::erfc(-z / std::sqrt(2.0));
-}
-
-inline double normal_pdf(double z) {
-  return std::exp(-0.5 * z * z) / std::sqrt(2.0 * pi);
-}
-
+struct curve_access;
 }  // namespace detail
 
-// The standard normal quantile function, with relative error below 1e-12 on
-// (0, 1): Acklam's rational approximation (relative error 1.15e-9), refined
-// by one step of Halley's method on the complementary error function.
-// Returns -infinity at 0, +infinity at 1 and NaN outside [0, 1].
-inline double normal_quantile(double p) {
-  if (!(p >= 0.0 && p <= 1.0)) return std::numeric_limits<double>::quiet_NaN();
-  if (p == 0.0) return -std::numeric_limits<double>::infinity();
-  if (p == 1.0) return std::numeric_limits<double>::infinity();
+// A curve of the Johnson system: its family and four float parameters, as the
+// routines of korvath.h read and write them. Made only by make() or a fit
+// (or by default, the standard normal curve), so that it is always valid.
+class Curve {
+ public:
+  Curve() : c_{KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f} {}
 
-  constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,
-                          -2.759285104469687e+02, 1.383577518672690e+02,
-                          -3.066479806614716e+01, 2.506628277459239e+00};
-  constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02,
-                          -1.556989798598866e+02, 6.680131188771972e+01,
-                          -1.328068155288572e+01};
-  constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01,
-                          -2.400758277161838e+00, -2.549732539343734e+00,
-                          4.374664141464968e+00,  2.938163982698783e+00};
-  constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01,
-                          2.445134137142996e+00, 3.754408661907416e+00};
-  constexpr double p_low = 0.02425;
+  // The curve with these parameters, or the fault invalid_curve with the
+  // reason.
+  static CurveResult make(korvath::family type, float gamma, float delta,
+                          float lambda, float xi);
 
-  double x;
-  if (p < p_low) {  // lower tail, in q = sqrt(-2 ln p)
-    const double q = std::sqrt(-2.0 * std::log(p));
-    x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
-        ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
-  } else if (p <= 1.0 - p_low) {  // central region, in r = (p - 1/2)^2
-    const double q = p - 0.5;
-    const double r = q * q;
-    x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) *
-        q /
-        (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
-  } else {  // upper tail, by symmetry
-    const double q = std::sqrt(-2.0 * std::log1p(-p));
-    x = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
-        ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
+  korvath::family type() const { return static_cast<korvath::family>(c_.family); }
+  float gamma() const { return c_.gamma; }
+  float delta() const { return c_.delta; }
+  float lambda() const { return c_.lambda; }
+  float xi() const { return c_.xi; }
+  const korvath_curve& c_curve() const { return c_; }
+
+  // Elementwise over spans of equal length: the functions of
+  // korvath_curves.h. Two-point curves have no normal score: normal_score
+  // and from_normal return fault::no_transformation and write nothing.
+  fault cdf(std::span<const double> x, std::span<double> out) const {
+    return call(korvath_cdf, x, out);
   }
-  // One Halley step: e = Phi(x) - p, u = e / phi(x), x -= u / (1 + x u / 2).
-  // In the upper tail the error is taken from the upper tail probability so
-  // that 1 - p does not lose digits.
-  const double e =
-      p <= 0.5 ? detail::normal_cdf(x) - p : (1.0 - p) - detail::normal_cdf(-x);
-  const double u = e * std::sqrt(2.0 * detail::pi) * std::exp(0.5 * x * x);
-  return x - u / (1.0 + 0.5 * x * u);
-}
-
-// A curve of the Johnson system: its family and four parameters, as the
-// routines of korvath.h read and write them.
-struct Curve {
-  korvath::family type = family::normal;
-  float gamma = 0.0f;
-  float delta = 1.0f;
-  float lambda = 0.0f;
-  float xi = 0.0f;
-
-  // The normal score z of x (subsnv_).
-  transformed normal_score(float x) const {
-    float z = 0.0f;
-    korvath_int32 f = 0;
-    const korvath_int32 t = static_cast<korvath_int32>(type);
-    subsnv_(&z, &x, &t, &gamma, &delta, &lambda, &xi, &f);
-    return {z, f == 0   ? fault::none
-               : f == 1 ? fault::no_transformation
-                        : fault::out_of_range};
+  fault sf(std::span<const double> x, std::span<double> out) const {
+    return call(korvath_sf, x, out);
+  }
+  fault ppf(std::span<const double> p, std::span<double> out) const {
+    return call(korvath_ppf, p, out);
+  }
+  fault isf(std::span<const double> q, std::span<double> out) const {
+    return call(korvath_isf, q, out);
+  }
+  fault pdf(std::span<const double> x, std::span<double> out) const {
+    return call(korvath_pdf, x, out);
+  }
+  fault normal_score(std::span<const double> x, std::span<double> z) const {
+    return call(korvath_normal_score, x, z);
+  }
+  fault from_normal(std::span<const double> z, std::span<double> x) const {
+    return call(korvath_from_normal, z, x);
   }
 
-  // The value x of the curve for a normal variate z (subajv_).
-  transformed from_normal(float z) const {
-    float x = 0.0f;
-    korvath_int32 f = 0;
-    const korvath_int32 t = static_cast<korvath_int32>(type);
-    subajv_(&x, &z, &t, &gamma, &delta, &lambda, &xi, &f);
-    return {x, f == 0 ? fault::none : fault::no_transformation};
+  // One value at a time. NaN in gives NaN out, and so does a probability
+  // outside [0, 1]; normal_score and from_normal of a two-point curve are NaN.
+  double cdf(double x) const { return one(korvath_cdf, x); }
+  double sf(double x) const { return one(korvath_sf, x); }
+  double logcdf(double x) const { return one(korvath_logcdf, x); }
+  double logsf(double x) const { return one(korvath_logsf, x); }
+  double quantile(double p) const { return one(korvath_ppf, p); }
+  double isf(double q) const { return one(korvath_isf, q); }
+  double pdf(double x) const { return one(korvath_pdf, x); }
+  double logpdf(double x) const { return one(korvath_logpdf, x); }
+  double normal_score(double x) const { return one(korvath_normal_score, x); }
+  double from_normal(double z) const { return one(korvath_from_normal, z); }
+
+  // The mean, sd, skewness and kurtosis of the curve.
+  Moments moments() const {
+    Moments m{};
+    korvath_curve_moments(&c_, &m);
+    return m;
   }
 
-  // P(X <= x).
-  double cdf(float x) const {
-    if (type == family::two_point) {
-      if (x < xi) return 0.0;
-      return x < lambda ? 1.0 - delta : 1.0;
-    }
-    const transformed z = normal_score(x);
-    if (z.fault == fault::out_of_range) return below_range(x) ? 0.0 : 1.0;
-    return detail::normal_cdf(z.value);
-  }
-
-  // The p-quantile: the x with P(X <= x) = p (for the two-point curve the
-  // smallest x with P(X <= x) >= p).
-  float quantile(double p) const {
-    if (type == family::two_point) return p <= 1.0 - delta ? xi : lambda;
-    return from_normal(static_cast<float>(normal_quantile(p))).value;
-  }
-
-  // The density at x: the normal density of z times dz/dx. For the
-  // two-point curve, the probability mass at x.
-  double pdf(float x) const {
-    const double dx = static_cast<double>(x) - xi;
-    switch (type) {
-      case family::two_point:
-        return (x == xi ? 1.0 - delta : 0.0) + (x == lambda ? delta : 0.0);
-      case family::normal:
-        return detail::normal_pdf(normal_score(x).value) * delta;
-      case family::sl:
-      case family::su:
-      case family::sb: {
-        const transformed z = normal_score(x);
-        if (!z) return 0.0;
-        double slope;  // dz/dx
-        if (type == family::sl) {
-          slope = delta / std::fabs(dx);
-        } else if (type == family::su) {
-          slope = delta / std::sqrt(dx * dx + double(lambda) * lambda);
-        } else {
-          slope = delta * double(lambda) / (dx * (double(lambda) - dx));
-        }
-        return detail::normal_pdf(z.value) * slope;
-      }
-    }
-    return 0.0;
-  }
-
-  // A random variate, by the quantile of a uniform variate from urbg.
+  // A random variate from a standard normal variate of urbg (for SL and SB
+  // curves strictly inside the range).
   template <class URBG>
-  float sample(URBG& urbg) const {
-    std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    double u = uniform(urbg);
-    while (u == 0.0) u = uniform(urbg);  // the open interval (0, 1)
-    return quantile(u);
+  double sample(URBG& urbg) const {
+    std::normal_distribution<double> normal;
+    return one(korvath_sample_normal, normal(urbg));
   }
 
  private:
-  // For an x the normal score rejects: whether it lies below the range.
-  bool below_range(float x) const {
-    if (type == family::sl) return lambda > 0.0f ? x <= xi : false;
-    return x <= xi;  // SB: below the lower end xi
+  friend struct detail::curve_access;
+
+  using kernel = int (*)(const korvath_curve*, const double*, double*,
+                         std::size_t);
+  explicit Curve(const korvath_curve& c) : c_(c) {}
+
+  fault call(kernel k, std::span<const double> in,
+             std::span<double> out) const {
+    if (in.size() != out.size()) return fault::bad_argument;
+    return static_cast<fault>(k(&c_, in.data(), out.data(), in.size()));
   }
+  double one(kernel k, double in) const {
+    double out = std::numeric_limits<double>::quiet_NaN();
+    k(&c_, &in, &out, 1);
+    return out;
+  }
+
+  korvath_curve c_;
 };
 
-// A fitted curve and the fault of the fit.
+namespace detail {
+// Makes a Curve of parameters the curve layer has checked.
+struct curve_access {
+  static Curve from(const korvath_curve& c) { return Curve(c); }
+};
+}  // namespace detail
+
+// A curve, or the fault that kept it from being made, with the message.
+struct CurveResult {
+  Curve curve;
+  korvath::fault fault = fault::none;
+  std::string message;
+  explicit operator bool() const { return fault == fault::none; }
+};
+
+inline CurveResult Curve::make(korvath::family type, float gamma, float delta,
+                               float lambda, float xi) {
+  const korvath_curve c{static_cast<std::int32_t>(type), gamma, delta, lambda,
+                        xi};
+  char why[200];
+  CurveResult r;
+  if (korvath_curve_check(&c, why, sizeof why) != KORVATH_OK) {
+    r.fault = fault::invalid_curve;
+    r.message = why;
+    return r;
+  }
+  r.curve = detail::curve_access::from(c);
+  return r;
+}
+
+// A fitted curve and the fault of the fit, with a message that names the bad
+// argument.
 struct FitResult {
   Curve curve;
   korvath::fault fault = fault::none;
+  std::string message;
   // A curve was fitted (possibly a substitute, fault::substitute).
   bool has_curve() const {
     return fault == fault::none || fault == fault::substitute;
   }
 };
 
-// The Johnson curve for four moments (jnsn_).
-inline FitResult fit(float mean, float sd, float skew, float kurt) {
-  // On faults 1 and 2 no family is written: the curve keeps its defaults.
-  korvath_int32 type = KORVATH_NORMAL;
-  korvath_int32 f = 0;
-  Curve c;
-  jnsn_(&mean, &sd, &skew, &kurt, &type, &c.gamma, &c.delta, &c.lambda, &c.xi,
-        &f);
-  c.type = static_cast<family>(type);
-  constexpr korvath::fault by_code[] = {fault::none, fault::negative_sd,
-                                        fault::impossible, fault::substitute};
-  return {c, by_code[f]};
+namespace detail {
+// A fit's result as the C++ layer gives it.
+inline FitResult wrap(const korvath_fitted& f) {
+  FitResult r;
+  r.fault = static_cast<korvath::fault>(f.status);
+  r.message = f.message;
+  if (r.has_curve()) r.curve = detail::curve_access::from(f.curve);
+  return r;
+}
+}  // namespace detail
+
+// The Johnson curve for four moments (jnsn_ on checked moments): kurt is
+// beta2; a negative kurt is the fault negative_kurt. The three-argument form
+// fits from mean, sd and skewness alone.
+inline FitResult fit(double mean, double sd, double skew, double kurt) {
+  korvath_fitted f;
+  korvath_fit(mean, sd, skew, kurt, &f);
+  return detail::wrap(f);
+}
+inline FitResult fit(double mean, double sd, double skew) {
+  korvath_fitted f;
+  korvath_fit3(mean, sd, skew, &f);
+  return detail::wrap(f);
 }
 
-// An SU curve for four moments (sufit_); no_curve when its parameters are
-// not all finite.
-inline FitResult fit_su(float mean, float sd, float skew, float kurt) {
-  Curve c{family::su};
-  sufit_(&mean, &sd, &skew, &kurt, &c.gamma, &c.delta, &c.lambda, &c.xi);
-  const bool finite = std::isfinite(c.gamma) && std::isfinite(c.delta) &&
-                      std::isfinite(c.lambda) && std::isfinite(c.xi);
-  return {c, finite ? fault::none : fault::no_curve};
+// An SU curve (sufit_) or an SB curve (sbfit_) for four moments; no_curve
+// when the routine gives no valid curve.
+inline FitResult fit_su(double mean, double sd, double skew, double kurt) {
+  korvath_fitted f;
+  korvath_fit_su(mean, sd, skew, kurt, &f);
+  return detail::wrap(f);
+}
+inline FitResult fit_sb(double mean, double sd, double skew, double kurt) {
+  korvath_fitted f;
+  korvath_fit_sb(mean, sd, skew, kurt, &f);
+  return detail::wrap(f);
 }
 
-// An SB curve for four moments (sbfit_); no_curve when the fit fails.
-inline FitResult fit_sb(float mean, float sd, float skew, float kurt) {
-  Curve c{family::sb};
-  korvath_flag f = 0;
-  sbfit_(&mean, &sd, &skew, &kurt, &c.gamma, &c.delta, &c.lambda, &c.xi, &f);
-  return {c, f == 0 ? fault::none : fault::no_curve};
+// How an exact fit ended.
+struct ExactStatus {
+  // The returned curve has finite parameters and its moments are within
+  // tolerance: mean and sd within 1e-6 of sd (the mean beyond the rounding of
+  // its float location), skewness within 1e-5, kurtosis within 1e-5 of
+  // itself.
+  bool converged = false;
+  int iterations = 0;  // Newton steps (0 for the closed-form families)
+  // The largest of |mean error| / sd, |sd error| / sd, |skewness error| and
+  // |kurtosis error| / kurt of the returned curve.
+  double max_error = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The curve of the Johnson system with exactly these four moments, as far as
+// float parameters allow.
+struct ExactFitResult {
+  Curve curve;
+  korvath::fault fault = fault::none;
+  std::string message;
+  ExactStatus status;
+  bool has_curve() const { return fault == fault::none; }
+};
+
+inline ExactFitResult fit_exact(double mean, double sd, double skew,
+                                double kurt) {
+  korvath_exact e;
+  korvath_fit_exact(mean, sd, skew, kurt, &e);
+  ExactFitResult r;
+  r.fault = static_cast<korvath::fault>(e.fit.status);
+  r.message = e.fit.message;
+  if (r.has_curve()) r.curve = detail::curve_access::from(e.fit.curve);
+  r.status.converged = e.converged != 0;
+  r.status.iterations = e.iterations;
+  r.status.max_error = e.max_error;
+  return r;
 }
+
 
 }  // namespace korvath
-
-// The exact moment fit, fit_exact, built on the layer above.
-#include "korvath_exact.hpp"

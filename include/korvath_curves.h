@@ -182,8 +182,10 @@ KORVATH_CURVES_API int korvath_fit_sb(double mean, double sd, double skew,
  * far as float parameters allow), refined in double. */
 typedef struct korvath_exact {
   korvath_fitted fit;
-  /* converged: the returned curve has finite parameters and its moment error
-   * is within tolerance (1e-6 beyond the float rounding of xi). */
+  /* converged: the returned curve has finite parameters and its moments are
+   * within tolerance: mean and sd within 1e-6 of sd (the mean beyond the
+   * float rounding of xi), skewness within 1e-5, kurtosis within 1e-5 of
+   * itself. */
   int32_t converged;
   int32_t iterations; /* Newton steps (0 for closed-form families) */
   /* the largest of |mean error| / sd, |sd error| / sd, |skew error| and

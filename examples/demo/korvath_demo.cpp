@@ -44,17 +44,19 @@ int main(int argc, char** argv) {
 
   std::printf("moments: mean %g, sd %g, skewness %g, kurtosis %g\n", m[0], m[1],
               m[2], m[3]);
-  const korvath::FitResult r = korvath::fit(m[0], m[1], m[2], m[3]);
-  const std::string_view fault = korvath::to_string(r.fault);
-  std::printf("fault:   %.*s\n", static_cast<int>(fault.size()), fault.data());
+  const korvath::FitResult r = m[3] < 0 ? korvath::fit(m[0], m[1], m[2])
+                                         : korvath::fit(m[0], m[1], m[2], m[3]);
+  std::printf("fault:   %s\n", r.message.empty()
+                                   ? korvath::to_string(r.fault).data()
+                                   : r.message.c_str());
   if (!r.has_curve()) return 1;
 
   const korvath::Curve& c = r.curve;
-  const std::string_view family = korvath::to_string(c.type);
+  const std::string_view family = korvath::to_string(c.type());
   std::printf("curve:   %.*s\n", static_cast<int>(family.size()),
               family.data());
   std::printf("         gamma %.6g, delta %.6g, lambda %.6g, xi %.6g\n\n",
-              c.gamma, c.delta, c.lambda, c.xi);
+              c.gamma(), c.delta(), c.lambda(), c.xi());
 
   // The percentage points a quality engineer reads: the 3-sigma tails
   // (0.135 % and 99.865 %), the usual tolerance points and the quartiles.

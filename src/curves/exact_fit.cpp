@@ -32,9 +32,11 @@ namespace korvath::curves {
 
 namespace {
 
-// The returned curve's moments must be within this of the request, beyond
-// what the rounding of its float location explains.
-constexpr double tolerance = 1e-5;
+// The returned curve's moments must be within these of the request: mean
+// and sd within 1e-6 of sd (the mean beyond what the rounding of its float
+// location explains), skewness within 1e-5, kurtosis within 1e-5 of itself.
+constexpr double location_tolerance = 1e-6;
+constexpr double shape_tolerance = 1e-5;
 
 // The result of a shape iteration.
 struct solution {
@@ -201,31 +203,40 @@ solution sb_start(double skew, double kurt) {
   return s;
 }
 
-// The largest error of a curve's moments: |mean error| / sd, |sd error| /
-// sd, |skewness error| and |kurtosis error| / kurt. NaN counts as infinite.
-double moment_error(const korvath_moments& got, double mean, double sd,
-                    double skew, double kurt) {
-  double e = std::max(std::fabs(got.mean - mean), std::fabs(got.sd - sd)) / sd;
-  e = std::max({e, std::fabs(got.skew - skew), std::fabs(got.kurt - kurt) / kurt});
-  return std::isnan(e) ? inf : e;
+// The errors of a curve's moments: |mean error| / sd, |sd error| / sd,
+// |skewness error| and |kurtosis error| / kurt, NaN counted as infinite.
+struct errors {
+  double mean = inf, sd = inf, skew = inf, kurt = inf;
+  double largest() const { return std::max({mean, sd, skew, kurt}); }
+};
+
+double or_inf(double e) { return std::isnan(e) ? inf : e; }
+
+errors moment_errors(const korvath_moments& got, double mean, double sd,
+                     double skew, double kurt) {
+  return {or_inf(std::fabs(got.mean - mean) / sd),
+          or_inf(std::fabs(got.sd - sd) / sd), or_inf(std::fabs(got.skew - skew)),
+          or_inf(std::fabs(got.kurt - kurt) / kurt)};
 }
 
-// The error of a curve beyond what the rounding of its location to float
-// explains. The mean of a curve is xi + (mean - xi), and float xi carries an
-// error of up to half a unit in its last place in each of the two terms:
-// for an SL curve of small skewness, or an SB curve of negative skewness
-// close to the lognormal line (whose range lambda reaches 10^4 sd), that is
-// more than 1e-6 of sd.
-double excess_error(const korvath_curve& c, const korvath_moments& got,
-                    double mean, double sd, double skew, double kurt) {
+// The mean error beyond what the rounding of the location to float explains.
+// The mean of a curve is xi + (mean - xi), and float xi carries an error of up
+// to half a unit in its last place in each of the two terms: for an SB curve
+// of negative skewness close to the lognormal line (whose range lambda
+// reaches 10^4 sd), that is more than 1e-6 of sd.
+double mean_excess(const korvath_curve& c, const errors& e, double mean,
+                   double sd) {
   const double xi = c.family == KORVATH_NORMAL ? 0.0 : double(c.xi);
   const double floor = 0x1p-24 * (std::fabs(xi) + std::fabs(mean - xi)) / sd;
-  korvath_moments shifted = got;
-  shifted.mean =
-      mean +
-      std::copysign(std::max(std::fabs(got.mean - mean) - floor * sd, 0.0),
-                    got.mean - mean);
-  return moment_error(shifted, mean, sd, skew, kurt);
+  return std::max(e.mean - floor, 0.0);
+}
+
+// How far a curve is from the tolerances: at most 1 when it meets them.
+double tolerance_ratio(const korvath_curve& c, const errors& e, double mean,
+                       double sd) {
+  return std::max({mean_excess(c, e, mean, sd) / location_tolerance,
+                   e.sd / location_tolerance, e.skew / shape_tolerance,
+                   e.kurt / shape_tolerance});
 }
 
 // The SL curve on the lognormal line for the skewness, in double: w from
@@ -298,25 +309,32 @@ korvath_curve two_point_curve(double mean, double sd, double skew) {
   return c;
 }
 
-// The best of the candidate curves so far.
+// The best of the candidate curves so far: of those that meet the
+// tolerances, the one with the smallest moment error; where none does, the
+// one closest to them. (A curve with a far location, like an SB curve of
+// negative skewness next to the lognormal line, can meet them while its mean
+// is off by much more than a neighbouring SL curve's kurtosis.)
 struct best_curve {
   korvath_curve curve{};
-  double excess = inf, error = inf;
-  int iterations = 0;
+  double ratio = inf, error = inf;
   bool any = false;
 
   void offer(const korvath_curve& c, double mean, double sd, double skew,
-             double kurt, int iterations_taken) {
+             double kurt) {
     if (check_curve(c, nullptr, 0) != KORVATH_OK) return;
-    const korvath_moments got = moments_of(c);
-    const double ex = excess_error(c, got, mean, sd, skew, kurt);
-    if (any && !(ex < excess)) return;
+    const errors e = moment_errors(moments_of(c), mean, sd, skew, kurt);
+    const double r = tolerance_ratio(c, e, mean, sd), err = e.largest();
+    if (any) {
+      const bool within = r <= 1, best_within = ratio <= 1;
+      if (best_within && !within) return;
+      if (within == best_within && !(within ? err < error : r < ratio)) return;
+    }
     curve = c;
-    excess = ex;
-    error = moment_error(got, mean, sd, skew, kurt);
-    iterations = iterations_taken;
+    ratio = r;
+    error = err;
     any = true;
   }
+  bool within() const { return ratio <= 1; }
 };
 
 // Refines an SU or SB shape for |skew| and kurt from jnsn_'s curve (when it
@@ -380,11 +398,11 @@ int fit_exact(double mean, double sd, double skew, double kurt,
 
   best_curve best;
   if (kurt == boundary) {
-    best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt, 0);
+    best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt);
   } else if (b1 == 0 && kurt == 3) {
-    best.offer(normal_curve(mean, sd), mean, sd, skew, kurt, 0);
+    best.offer(normal_curve(mean, sd), mean, sd, skew, kurt);
   } else if (kurt == line) {
-    best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt, 0);
+    best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
   } else {
     const bool su = kurt > line;
     const solution sol = refine(su, lib, std::fabs(skew), kurt);
@@ -393,20 +411,20 @@ int fit_exact(double mean, double sd, double skew, double kurt,
       const korvath_curve c =
           su ? su_curve(mean, sd, skew, sol.x0, sol.x1)
              : sb_curve(mean, sd, skew, sol.x0, sol.x1);
-      best.offer(c, mean, sd, skew, kurt, sol.iterations);
+      best.offer(c, mean, sd, skew, kurt);
     }
     // The closed-form neighbours, for requests so close to the line, the
     // normal point or the boundary that their curve is as good.
-    if (!(best.excess <= tolerance)) {
-      if (b1 > 0) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt, 0);
-      best.offer(normal_curve(mean, sd), mean, sd, skew, kurt, 0);
+    if (!best.within()) {
+      if (b1 > 0) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
+      best.offer(normal_curve(mean, sd), mean, sd, skew, kurt);
       if (!su) {
-        best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt, 0);
+        best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt);
       }
     }
   }
   if (lib.status == KORVATH_OK || lib.status == KORVATH_W_SUBSTITUTE) {
-    best.offer(lib.curve, mean, sd, skew, kurt, out.iterations);
+    best.offer(lib.curve, mean, sd, skew, kurt);
   }
   if (!best.any) {
     return fail(fit, KORVATH_E_NO_CURVE, -1,
@@ -417,7 +435,7 @@ int fit_exact(double mean, double sd, double skew, double kurt,
   fit.curve = best.curve;
   fit.core_fault = lib.core_fault;
   out.max_error = best.error;
-  out.converged = best.excess <= tolerance;
+  out.converged = best.within();
   status = KORVATH_OK;
   fit.status = status;
   return status;

@@ -1,6 +1,8 @@
 // The C++ layer: the normal quantile against a long double root of the
 // normal cdf; each family's density, cdf and quantile against each other and
-// against the requested moments; sampling against the curve's moments.
+// against the requested moments; sampling against the curve's moments; curves
+// checked where they are made, and faults with messages that name the
+// argument.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +22,7 @@ using korvath::fault;
 // tail (the upper tail by symmetry, so that 1 - p keeps its digits).
 long double true_quantile(long double p) {
   if (p > 0.5L) return -true_quantile(1.0L - p);
-  long double lo = -40, hi = 0;
+  long double lo = -40, hi = 0;  // Phi(-40) is below every double
   for (int i = 0; i < 200; ++i) {
     const long double mid = 0.5L * (lo + hi);
     const long double cdf = 0.5L * std::erfc(-mid / std::sqrt(2.0L));
@@ -29,9 +31,9 @@ long double true_quantile(long double p) {
   return 0.5L * (lo + hi);
 }
 
-TEST(NormalQuantile, RelativeErrorBelow1e9) {
+TEST(NormalQuantile, RelativeErrorBelow1e14) {
   double worst = 0;
-  std::vector<double> ps;
+  std::vector<double> ps = {4.9e-324, 1e-320, 3e-311, 1e-308};
   for (double e = -300; e <= -1; e += 0.25) ps.push_back(std::pow(10.0, e));
   for (int i = 1; i < 1000; ++i) ps.push_back(i / 1000.0);
   for (double e = -16; e <= -1; e += 0.25) ps.push_back(1 - std::pow(10.0, e));
@@ -39,10 +41,10 @@ TEST(NormalQuantile, RelativeErrorBelow1e9) {
     const long double want = true_quantile(p);
     // Relative, but absolute where the quantile passes through 0 at 1/2.
     const double err = std::fabs((korvath::normal_quantile(p) - want) /
-                                 std::max(std::fabs(want), 1e-6L));
+                                 std::max(std::fabs(want), 1e-3L));
     worst = std::max(worst, err);
   }
-  EXPECT_LT(worst, 1e-9);
+  EXPECT_LT(worst, 1e-14);
   char text[32];
   std::snprintf(text, sizeof text, "%.3g", worst);
   RecordProperty("worst_relative_error", text);
@@ -71,7 +73,7 @@ Moments density_moments(const Curve& c, double* mass) {
   for (int i = 0; i <= n; ++i) {
     const double x = lo + i * h;
     const double w = (i == 0 || i == n) ? 0.5 : 1.0;
-    const double f = c.pdf(static_cast<float>(x)) * w * h;
+    const double f = c.pdf(x) * w * h;
     double p = f;
     for (int k = 0; k < 5; ++k, p *= x) s[k] += p;
   }
@@ -104,9 +106,11 @@ class CurveFamilies : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(CurveFamilies, DensityIntegratesToOneWithTheFittedMoments) {
   const FitCase& fc = GetParam();
-  const korvath::FitResult r = korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
+  const korvath::FitResult r = fc.kurt < 0
+                                   ? korvath::fit(fc.mean, fc.sd, fc.skew)
+                                   : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
   ASSERT_EQ(r.fault, fault::none);
-  ASSERT_EQ(r.curve.type, fc.type);
+  ASSERT_EQ(r.curve.type(), fc.type);
   double mass = 0;
   const Moments m = density_moments(r.curve, &mass);
   EXPECT_NEAR(mass, 1.0, 1e-6);
@@ -120,21 +124,39 @@ TEST_P(CurveFamilies, DensityIntegratesToOneWithTheFittedMoments) {
   }
 }
 
-TEST_P(CurveFamilies, CdfOfQuantileIsP) {
-  const korvath::FitResult r = korvath::fit(GetParam().mean, GetParam().sd,
-                                            GetParam().skew, GetParam().kurt);
-  for (double p : {0.00135, 0.01, 0.05, 0.25, 0.5, 0.75, 0.95, 0.99, 0.99865}) {
-    const float x = r.curve.quantile(p);
-    // x is a float: p can be met only to the cdf's change over one ulp of x.
+TEST_P(CurveFamilies, CdfOfQuantileIsPInBothTails) {
+  const FitCase& fc = GetParam();
+  const korvath::FitResult r = fc.kurt < 0
+                                   ? korvath::fit(fc.mean, fc.sd, fc.skew)
+                                   : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
+  // In the normal score: the score of the quantile is the normal quantile,
+  // up to what the rounding of x to double moves it (its slope times half a
+  // unit in the last place of x) and the rounding of the score, which
+  // cancels gamma.
+  auto expect_round_trip = [&](double x, double z) {
     const double ulp = std::nextafter(x, INFINITY) - x;
-    const double slope = r.curve.pdf(x);
-    EXPECT_NEAR(r.curve.cdf(x), p, 4 * slope * ulp + 1e-6 * p) << p;
+    const double slope = r.curve.pdf(x) / std::exp(-0.5 * z * z) * 2.5066283;
+    EXPECT_NEAR(r.curve.normal_score(x), z, slope * ulp + 1e-15 * (1 + std::fabs(z) + std::fabs(r.curve.gamma())))
+        << "x " << x;
+  };
+  for (double p : {1e-300, 1e-20, 0.00135, 0.01, 0.25, 0.5, 0.75, 0.99}) {
+    SCOPED_TRACE(p);
+    const double z = korvath::normal_quantile(p);
+    expect_round_trip(r.curve.quantile(p), z);
+    expect_round_trip(r.curve.isf(p), -z);
+    // And in probability, where x keeps its digits.
+    if (std::fabs(z) < 8) {
+      EXPECT_NEAR(r.curve.cdf(r.curve.quantile(p)), p, 1e-12 * p);
+      EXPECT_NEAR(r.curve.sf(r.curve.isf(p)), p, 1e-12 * p);
+    }
   }
 }
 
 TEST_P(CurveFamilies, SamplesHaveTheCurvesMoments) {
   const FitCase& fc = GetParam();
-  const korvath::FitResult r = korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
+  const korvath::FitResult r = fc.kurt < 0
+                                   ? korvath::fit(fc.mean, fc.sd, fc.skew)
+                                   : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
   std::mt19937_64 urbg(20261222);
   const int n = 200000;
   double s1 = 0, s2 = 0;
@@ -155,45 +177,95 @@ INSTANTIATE_TEST_SUITE_P(Fits, CurveFamilies, ::testing::ValuesIn(fit_cases),
                          });
 
 TEST(TwoPoint, StepCdfQuantileAndMass) {
-  const korvath::FitResult r = korvath::fit(1, 2, 0.5f, 1.255f);
-  ASSERT_EQ(r.curve.type, family::two_point);
+  const korvath::FitResult r = korvath::fit(1, 2, 0.5, 1.255);
+  ASSERT_EQ(r.curve.type(), family::two_point);
   const Curve& c = r.curve;
-  EXPECT_EQ(c.cdf(c.xi - 1), 0.0);
-  EXPECT_FLOAT_EQ(c.cdf(c.xi), 1 - c.delta);
-  EXPECT_EQ(c.cdf(c.lambda), 1.0);
-  EXPECT_EQ(c.quantile(0.5), c.xi);
-  EXPECT_EQ(c.quantile(0.9), c.lambda);
-  EXPECT_FLOAT_EQ(c.pdf(c.lambda), c.delta);
-  EXPECT_EQ(c.normal_score(0).fault, fault::no_transformation);
+  EXPECT_EQ(c.cdf(c.xi() - 1), 0.0);
+  EXPECT_FLOAT_EQ(c.cdf(c.xi()), 1 - c.delta());
+  EXPECT_EQ(c.cdf(c.lambda()), 1.0);
+  EXPECT_FLOAT_EQ(c.sf(c.xi()), c.delta());
+  EXPECT_EQ(c.quantile(0.5), c.xi());
+  EXPECT_EQ(c.quantile(0.9), c.lambda());
+  EXPECT_FLOAT_EQ(c.pdf(c.lambda()), c.delta());
+  // NaN in, NaN out; probabilities outside [0, 1] are no probabilities.
+  EXPECT_TRUE(std::isnan(c.cdf(NAN)));
+  EXPECT_TRUE(std::isnan(c.quantile(NAN)));
+  EXPECT_TRUE(std::isnan(c.quantile(-1)));
+  EXPECT_TRUE(std::isnan(c.quantile(1.5)));
+  EXPECT_TRUE(std::isnan(c.normal_score(0)));
+  const double x[1] = {0};
+  double z[1] = {7};
+  EXPECT_EQ(c.normal_score(x, z), fault::no_transformation);
+  EXPECT_EQ(z[0], 7);
   std::mt19937 urbg(7);
   double s = 0;
   for (int i = 0; i < 100000; ++i) s += c.sample(urbg);
   EXPECT_NEAR(s / 100000, 1.0, 5 * 2 / std::sqrt(100000.0));
 }
 
-TEST(Faults, SurfacedAsEnumsWithWords) {
+// Parameter sets that are no curve are refused where a Curve is made.
+TEST(Curves, InvalidParameterSetsAreRefusedWithTheReason) {
+  struct Case {
+    family type;
+    float gamma, delta, lambda, xi;
+    const char* reason;
+  };
+  for (const Case& k : {Case{family::sb, 0, 1, 0, 0, "lambda"},
+                        Case{family::su, 0, 1, -2, 0, "lambda"},
+                        Case{family::sl, 0, 1, 0, 0, "lambda"},
+                        Case{family::sl, 0, 1, 0.5f, 0, "lambda"},
+                        Case{family::normal, 0, -1, 0, 0, "delta"},
+                        Case{family::su, 0, 0, 1, 0, "delta"},
+                        Case{family::sb, NAN, 1, 1, 0, "gamma"},
+                        Case{family::two_point, 0, 1.5f, 1, 0, "delta"},
+                        Case{static_cast<family>(6), 0, 1, 1, 0, "family"}}) {
+    const korvath::CurveResult r =
+        Curve::make(k.type, k.gamma, k.delta, k.lambda, k.xi);
+    EXPECT_EQ(r.fault, fault::invalid_curve) << k.reason;
+    EXPECT_NE(r.message.find(k.reason), std::string::npos) << r.message;
+  }
+  EXPECT_TRUE(Curve::make(family::sb, 0.5f, 1.5f, 2.0f, 0.0f));
+}
+
+TEST(Faults, SurfacedAsEnumsWithMessagesNamingTheArgument) {
   EXPECT_EQ(korvath::fit(0, -1, 0, 3).fault, fault::negative_sd);
-  EXPECT_EQ(korvath::fit(0, 1, 0.5f, 1.2f).fault, fault::impossible);
-  const korvath::FitResult sub = korvath::fit(0, 1, 0.1f, 2.95f);
+  EXPECT_EQ(korvath::fit(0, 1, 0.5, 1.2).fault, fault::impossible);
+  const korvath::FitResult sub = korvath::fit(0, 1, 0.1, 2.95);
   EXPECT_EQ(sub.fault, fault::substitute);
   EXPECT_TRUE(sub.has_curve());
-  EXPECT_EQ(sub.curve.type, family::sl);
-  EXPECT_EQ(korvath::fit_su(0, 1, 0.5f, 3.1f).fault, fault::no_curve);
-  EXPECT_EQ(korvath::fit_sb(0, 1, 0.5f, 1.2f).fault, fault::no_curve);
-  EXPECT_EQ(korvath::fit_sb(1, 2, 0.5f, 2.5f).fault, fault::none);
+  EXPECT_EQ(sub.curve.type(), family::sl);
+  EXPECT_EQ(korvath::fit_su(0, 1, 0.5, 3.1).fault, fault::no_curve);
+  EXPECT_EQ(korvath::fit_sb(0, 1, 0.5, 1.2).fault, fault::no_curve);
+  EXPECT_EQ(korvath::fit_sb(1, 2, 0.5, 2.5).fault, fault::none);
   EXPECT_EQ(korvath::to_string(fault::impossible),
             "no distribution has these moments: kurtosis is below skewness "
             "squared + 1");
+  struct Case {
+    double mean, sd, skew, kurt;
+    fault expected;
+    const char* names;
+  };
+  for (const Case& k : {Case{NAN, 1, 0.5, 4, fault::not_finite, "mean"},
+                        Case{0, INFINITY, 0.5, 4, fault::not_finite, "sd"},
+                        Case{0, 1, 0.5, NAN, fault::not_finite, "kurt"},
+                        Case{0, 1e39, 0.5, 4, fault::out_of_range, "sd"},
+                        Case{1e39, 1, 0.5, 4, fault::out_of_range, "mean"},
+                        Case{0, 1e-50, 0.5, 4, fault::out_of_range, "sd"},
+                        Case{0, 1, 0.5, -1.2, fault::negative_kurt, "beta2"}}) {
+    const korvath::FitResult r = korvath::fit(k.mean, k.sd, k.skew, k.kurt);
+    EXPECT_EQ(r.fault, k.expected) << k.names;
+    EXPECT_FALSE(r.has_curve());
+    EXPECT_NE(r.message.find(k.names), std::string::npos) << r.message;
+  }
 
-  const Curve sb{family::sb, 0.5f, 1.5f, 2.0f, 0.0f};
-  EXPECT_EQ(sb.normal_score(2.5f).fault, fault::out_of_range);
-  EXPECT_FALSE(sb.normal_score(2.5f));
-  EXPECT_EQ(sb.cdf(2.5f), 1.0);
-  EXPECT_EQ(sb.cdf(-1.0f), 0.0);
-  EXPECT_EQ(sb.pdf(-1.0f), 0.0);
-  const Curve sl_above{family::sl, 0, 1, -1.0f, 3.0f};  // bounded above by 3
-  EXPECT_EQ(sl_above.cdf(4.0f), 1.0);
-  EXPECT_GT(sl_above.cdf(2.0f), 0.0);
+  const Curve sb = Curve::make(family::sb, 0.5f, 1.5f, 2.0f, 0.0f).curve;
+  EXPECT_EQ(sb.normal_score(2.5), INFINITY);
+  EXPECT_EQ(sb.cdf(2.5), 1.0);
+  EXPECT_EQ(sb.cdf(-1.0), 0.0);
+  EXPECT_EQ(sb.pdf(-1.0), 0.0);
+  const Curve sl_above = Curve::make(family::sl, 0, 1, -1.0f, 3.0f).curve;
+  EXPECT_EQ(sl_above.cdf(4.0), 1.0);
+  EXPECT_GT(sl_above.cdf(2.0), 0.0);
 }
 
 }  // namespace

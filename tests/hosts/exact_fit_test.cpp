@@ -1,7 +1,8 @@
-// The exact fit of korvath_exact.hpp: its moment engines against independent
-// truth (closed-form SU and SL moments, the long double SB quadrature), and
-// over a grid of the moment plane the moments of every curve it returns,
-// measured by that truth, against the request, side by side with jnsn_'s.
+// The exact fit and the moments of curves: the moment engines against
+// independent truth (closed-form SU and SL moments, the long double SB
+// quadrature), and over a grid of the moment plane the moments of every curve
+// the exact fit returns, measured by that truth, against the request, side by
+// side with jnsn_'s.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include <utility>
 
 #include "hosts/exact_grid.hpp"
-#include "korvath_exact.hpp"
+#include "korvath.hpp"
 #include "support/johnson_moments.hpp"
 #include "support/sb_quadrature.hpp"
 
@@ -31,6 +32,13 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 // Relative difference, against a scale of at least 1 for values near 0.
 double RelDiff(double got, double want) {
   return std::fabs(got - want) / std::max(1.0, std::fabs(want));
+}
+
+// A curve known to be valid.
+Curve Make(family type, float gamma, float delta, float lambda, float xi) {
+  const korvath::CurveResult r = Curve::make(type, gamma, delta, lambda, xi);
+  EXPECT_TRUE(r) << r.message;
+  return r.curve;
 }
 
 void ExpectSameMoments(const korvath::Moments& got, const curve_moments& want,
@@ -54,9 +62,11 @@ void PrintTo(const Shape& s, std::ostream* os) {
 class SuMoments : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(SuMoments, MatchTheClosedForm) {
-  const Curve c{family::su, GetParam().gamma, GetParam().delta, 1.75f, -0.5f};
-  ExpectSameMoments(korvath::exact_moments(c),
-                    korvath_test::su_moments(c.gamma, c.delta, c.lambda, c.xi),
+  const Curve c = Make(family::su, GetParam().gamma, GetParam().delta, 1.75f,
+                       -0.5f);
+  ExpectSameMoments(c.moments(),
+                    korvath_test::su_moments(c.gamma(), c.delta(), c.lambda(),
+                                             c.xi()),
                     1e-12);
 }
 
@@ -72,9 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
 class SbMoments : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(SbMoments, MatchTheLongDoubleQuadrature) {
-  const Curve c{family::sb, GetParam().gamma, GetParam().delta, 3.0f, -1.25f};
-  ExpectSameMoments(korvath::exact_moments(c),
-                    korvath_test::sb_moments(c.gamma, c.delta, c.lambda, c.xi),
+  const Curve c = Make(family::sb, GetParam().gamma, GetParam().delta, 3.0f,
+                       -1.25f);
+  ExpectSameMoments(c.moments(),
+                    korvath_test::sb_moments(c.gamma(), c.delta(), c.lambda(),
+                                             c.xi()),
                     1e-12);
 }
 
@@ -92,10 +104,11 @@ TEST(SlMoments, MatchTheClosedForm) {
                     Shape{-1898, 297.2f}}) {
       SCOPED_TRACE(::testing::Message()
                    << "gamma " << s.gamma << " lambda " << lambda);
-      const Curve c{family::sl, s.gamma, s.delta, lambda, -11.1f};
-      ExpectSameMoments(
-          korvath::exact_moments(c),
-          korvath_test::sl_moments(c.gamma, c.delta, c.lambda, c.xi), 1e-12);
+      const Curve c = Make(family::sl, s.gamma, s.delta, lambda, -11.1f);
+      ExpectSameMoments(c.moments(),
+                        korvath_test::sl_moments(c.gamma(), c.delta(),
+                                                 c.lambda(), c.xi()),
+                        1e-12);
     }
   }
 }
@@ -107,8 +120,8 @@ constexpr double kSd = 2.0;
 
 // The moments of a returned curve by independent truth.
 curve_moments Truth(const Curve& c) {
-  const double g = c.gamma, d = c.delta, l = c.lambda, x = c.xi;
-  switch (c.type) {
+  const double g = c.gamma(), d = c.delta(), l = c.lambda(), x = c.xi();
+  switch (c.type()) {
     case family::su:
       return korvath_test::su_moments(g, d, l, x);
     case family::sb:
@@ -148,8 +161,8 @@ Errors Measure(const curve_moments& m, float skew, float kurt) {
 // SB curve of negative skewness next to the lognormal line, whose range
 // lambda reaches 10^4 sd, that is more than 1e-6 of sd.
 double MeanFloor(const Curve& c) {
-  if (c.type == family::normal) return 0;
-  return 0x1p-24 * (std::fabs(c.xi) + std::fabs(kMean - c.xi)) / kSd;
+  if (c.type() == family::normal) return 0;
+  return 0x1p-24 * (std::fabs(c.xi()) + std::fabs(kMean - c.xi())) / kSd;
 }
 
 // The tolerances of the exact fit: mean and sd to 1e-6 (plus the rounding of
@@ -161,21 +174,12 @@ bool WithinTolerance(const Errors& e, const Curve& c, bool skew_free,
          (!skew_free || e.skew <= 1e-5) && (!kurt_free || e.kurt <= 1e-5);
 }
 
-family FamilyOf(Region r) {
-  switch (r) {
-    case Region::kBand:
-      return family::two_point;
-    case Region::kBelow:
-      return family::sb;
-    case Region::kLine:
-    case Region::kFromSkew:
-      return family::sl;
-    case Region::kAbove:
-      return family::su;
-    case Region::kNormal:
-      return family::normal;
-  }
-  return family::normal;
+// The family of the curve with these moments: SU above the lognormal line,
+// SB below it, the normal curve at the normal point itself.
+family FamilyOfMoments(float skew, float kurt) {
+  if (skew == 0 && kurt == 3) return family::normal;
+  return kurt > lognormal_line_kurt(double(skew) * skew) ? family::su
+                                                         : family::sb;
 }
 
 // One fit's record over the points of a region: the largest errors of its
@@ -209,70 +213,62 @@ void PrintRow(const char* region, const char* fit, const Tally& t) {
   std::cout << line;
 }
 
-// Over the grid: the exact fit converges everywhere, keeps jnsn_'s family
-// except for a substitute (replaced by the region's SB or SU curve), and the
-// curve it returns has the requested moments by independent truth: mean and
-// sd to 1e-6, skewness and kurtosis to 1e-5, for SL and two-point curves the
-// mean, sd and skewness (their kurtosis is the family's), for the normal
-// curve mean and sd. Its status reports the error the truth measures, and
-// the curve is never worse than jnsn_'s. A table sets the two fits side by
-// side: points, fits without fault (jnsn_) or converged (exact), fits within
-// the tolerances, and the largest errors of those fits.
+// Over the grid: the exact fit converges everywhere and returns the curve of
+// the family the moments belong to (in jnsn_'s tolerance bands too: an SU or
+// SB curve next to the lognormal line, the normal point and the boundary),
+// whose moments by independent truth are the requested ones: mean and sd to
+// 1e-6 (plus the rounding of the location), skewness and kurtosis to 1e-5.
+// Its status reports the error the truth measures, and the curve is never
+// worse than jnsn_'s. A table sets the two fits side by side: points, fits
+// without fault (jnsn_) or converged (exact), fits within the tolerances, and
+// the largest errors of those fits. (The grid's kurt -1 points ask jnsn_ for
+// the fit from three moments; the exact fit takes four.)
 TEST(ExactFitGrid, EveryPointGetsItsMomentsNoWorseThanTheLibrary) {
   Tally library[6], exact[6];
   int max_iterations = 0;
   for (const auto& [skew, kurt] : korvath_test::exact_fit_grid()) {
+    if (kurt < 0) continue;
     SCOPED_TRACE(::testing::Message() << "skew " << skew << " kurt " << kurt);
     const korvath::FitResult lib = korvath::fit(kMean, kSd, skew, kurt);
     const korvath::ExactFitResult ex =
         korvath::fit_exact(kMean, kSd, skew, kurt);
     const Region region = korvath_test::classify(skew, kurt);
-    const bool kurt_free = region == Region::kAbove || region == Region::kBelow;
-    const bool skew_free = region != Region::kNormal;
 
     EXPECT_TRUE(ex.status.converged);
     EXPECT_EQ(ex.fault, fault::none);
-    EXPECT_EQ(ex.curve.type, FamilyOf(region));
-    EXPECT_EQ(ex.status.family, ex.curve.type);
-    if (lib.fault == fault::none && lib.curve.type == FamilyOf(region)) {
+    // Within float reach of the lognormal line the SL curve is as good.
+    const double line = lognormal_line_kurt(double(skew) * skew);
+    if (!(std::fabs(kurt - line) < 1e-6 * kurt &&
+          ex.curve.type() == family::sl)) {
+      EXPECT_EQ(ex.curve.type(), FamilyOfMoments(skew, kurt));
+    }
+    if (lib.fault == fault::none && lib.curve.type() == ex.curve.type()) {
       max_iterations = std::max(max_iterations, ex.status.iterations);
     }
 
     const Errors e = Measure(Truth(ex.curve), skew, kurt);
     EXPECT_LE(e.mean, 1e-6 + 2 * MeanFloor(ex.curve));
     EXPECT_LE(e.sd, 1e-6);
-    if (skew_free) {
-      EXPECT_LE(e.skew, 1e-5);
-    }
-    if (kurt_free) {
-      EXPECT_LE(e.kurt, 1e-5);
-    }
-    if (region == Region::kLine || region == Region::kFromSkew) {
-      EXPECT_LE(RelDiff(Truth(ex.curve).kurt,
-                        lognormal_line_kurt(double(skew) * skew)),
-                1e-5);
-    }
+    EXPECT_LE(e.skew, 1e-5);
+    EXPECT_LE(e.kurt, 1e-5);
     EXPECT_NEAR(ex.status.max_error, e.max(), 1e-9 + 1e-9 * e.max());
 
     const Errors le = Measure(Truth(lib.curve), skew, kurt);
     if (lib.fault == fault::none && std::isfinite(le.max())) {
-      Errors fixed = e, lib_fixed = le;  // the moments the family can match
-      if (!kurt_free) fixed.kurt = lib_fixed.kurt = 0;
-      if (!skew_free) fixed.skew = lib_fixed.skew = 0;
-      EXPECT_LE(fixed.max(),
-                lib_fixed.max() + MeanFloor(ex.curve) + MeanFloor(lib.curve));
+      EXPECT_LE(e.max(), le.max() + MeanFloor(ex.curve) + MeanFloor(lib.curve));
     }
 
     const int r = static_cast<int>(region);
     exact[r].Add(ex.status.converged, e, ex.curve,
-                 WithinTolerance(e, ex.curve, skew_free, kurt_free));
+                 WithinTolerance(e, ex.curve, true, true));
     library[r].Add(lib.fault == fault::none, le, lib.curve,
-                   WithinTolerance(le, lib.curve, skew_free, kurt_free));
+                   WithinTolerance(le, lib.curve, true, true));
   }
 
   std::cout << "region         fit    points     ok within   worst: mean "
                "(beyond rounding) sd skew kurt\n";
   for (int r = 0; r < 6; ++r) {
+    if (library[r].points == 0) continue;
     PrintRow(korvath_test::kRegionNames[r], "jnsn_", library[r]);
     PrintRow(korvath_test::kRegionNames[r], "exact", exact[r]);
     for (const auto& [name, t] :
@@ -291,51 +287,101 @@ TEST(ExactFitGrid, EveryPointGetsItsMomentsNoWorseThanTheLibrary) {
             << "\n";
 }
 
-// Moments with no curve or no exact one: the fault of jnsn_ and a status that
-// says the fit did not converge; sd = 0 puts all mass at the mean exactly.
+// Moments with no curve, or none that float parameters can hold: a fault
+// with a message that names the argument. sd = 0 puts all mass at the mean
+// exactly.
 TEST(ExactFit, FaultsAndDegenerateMoments) {
   struct Case {
     double mean, sd, skew, kurt;
     fault expected;
-    bool converged;
+    const char* named;
   };
-  for (const Case& c : {Case{1, -1, 0.5, 4, fault::negative_sd, false},
-                        Case{1, 2, 0.5, 1.2, fault::impossible, false},
-                        Case{0, 1, 0.3, 0, fault::impossible, false},
-                        Case{1, 2, kNan, 4, fault::none, false},
-                        Case{kNan, 2, 0.5, 4, fault::none, false},
-                        Case{3.5, 0, 0.7, 9, fault::none, true}}) {
+  for (const Case& c : {Case{1, -1, 0.5, 4, fault::negative_sd, "sd"},
+                        Case{1, 2, 0.5, 1.2, fault::impossible, "kurt"},
+                        Case{0, 1, 0.3, 0, fault::impossible, "kurt"},
+                        Case{1, 2, kNan, 4, fault::not_finite, "skew"},
+                        Case{kNan, 2, 0.5, 4, fault::not_finite, "mean"},
+                        Case{1, 2, -0.5, kNan, fault::not_finite, "kurt"},
+                        Case{1, 2, -0.5, -1, fault::negative_kurt, "beta2"},
+                        Case{0, 1e39, 0.5, 4, fault::out_of_range, "sd"},
+                        Case{1e39, 1, 0.5, 4, fault::out_of_range, "mean"},
+                        Case{0, 1e-300, 0.5, 4, fault::out_of_range, "sd"},
+                        Case{0, 1, 1e15, 5e39, fault::out_of_range, "kurt"},
+                        Case{0, 1, 1e20, 1e41, fault::out_of_range, "kurt"},
+                        Case{3.5, 0, 0.7, 9, fault::none, ""}}) {
     SCOPED_TRACE(::testing::Message()
                  << "mean " << c.mean << " sd " << c.sd << " skew " << c.skew
                  << " kurt " << c.kurt);
     const korvath::ExactFitResult r =
         korvath::fit_exact(c.mean, c.sd, c.skew, c.kurt);
     EXPECT_EQ(r.fault, c.expected);
-    EXPECT_EQ(r.status.converged, c.converged);
     EXPECT_EQ(r.status.iterations, 0);
-    if (c.converged) {
-      EXPECT_EQ(r.curve.type, family::two_point);
-      EXPECT_EQ(r.curve.xi, 3.5f);
-      EXPECT_EQ(r.curve.delta, 0.0f);
+    EXPECT_NE(r.message.find(c.named), std::string::npos) << r.message;
+    if (c.expected == fault::none) {
+      EXPECT_TRUE(r.status.converged);
+      EXPECT_EQ(r.curve.type(), family::two_point);
+      EXPECT_EQ(r.curve.xi(), 3.5f);
+      EXPECT_EQ(r.curve.delta(), 0.0f);
       EXPECT_EQ(r.status.max_error, 0.0);
     } else {
-      EXPECT_TRUE(std::isnan(r.status.max_error) ||
-                  r.status.max_error ==
-                      std::numeric_limits<double>::infinity());
+      EXPECT_FALSE(r.status.converged);
     }
   }
 }
 
-// A NaN kurtosis, like a negative one, asks for the fit from three moments:
-// the SL curve with mean, sd and skewness exact.
-TEST(ExactFit, NanKurtosisFitsThreeMoments) {
-  const korvath::ExactFitResult r = korvath::fit_exact(1, 2, -0.5, kNan);
-  EXPECT_TRUE(r.status.converged);
-  EXPECT_EQ(r.curve.type, family::sl);
-  EXPECT_EQ(r.curve.lambda, -1.0f);
-  const Errors e = Measure(Truth(r.curve), -0.5f, -1);
-  EXPECT_LE(e.max(), 1e-6);
-  EXPECT_NEAR(r.status.max_error, e.max(), 1e-9);
+// Requests a float curve cannot meet, or only barely: the fit returns in
+// bounded time, and converged means finite parameters within tolerance.
+TEST(ExactFit, ExtremeRequestsReturnAndReportHonestly) {
+  for (const auto& [skew, kurt] :
+       {std::pair{1e8, 1.2154404690356792e16}, std::pair{3e5, 1e20},
+        std::pair{-1e3, 1e6 + 1.5}, std::pair{0.0, 1e30},
+        std::pair{50.0, 1e38}}) {
+    SCOPED_TRACE(::testing::Message() << "skew " << skew << " kurt " << kurt);
+    const korvath::ExactFitResult r = korvath::fit_exact(0, 1, skew, kurt);
+    if (r.fault != fault::none) continue;
+    const Curve& c = r.curve;
+    EXPECT_TRUE(std::isfinite(c.gamma()) && std::isfinite(c.delta()) &&
+                std::isfinite(c.lambda()) && std::isfinite(c.xi()));
+    if (r.status.converged) {
+      EXPECT_LE(r.status.max_error, 1e-4);
+    }
+  }
+}
+
+// Inside jnsn_'s tolerance bands, where it keeps an SL, normal or two-point
+// curve, the exact fit returns the SU or SB curve with the moments.
+TEST(ExactFit, TheBandsGetTheirOwnFamily) {
+  struct Case {
+    double skew, kurt;
+    family expected;
+  };
+  const double line1 = lognormal_line_kurt(1.0);
+  for (const Case& k : {Case{1, 4.838826, family::su},
+                        Case{1, line1 + 0.004, family::su},
+                        Case{1, line1 - 0.004, family::sb},
+                        Case{0.004, 3.006, family::su},
+                        Case{-0.004, 2.995, family::sb},
+                        Case{0, 3.0001, family::su},
+                        Case{0.5, 1.25 + 0.005, family::sb},
+                        Case{-1.5, 3.25 + 0.002, family::sb}}) {
+    SCOPED_TRACE(::testing::Message() << "skew " << k.skew << " kurt "
+                                      << k.kurt);
+    const korvath::ExactFitResult r = korvath::fit_exact(1, 2, k.skew, k.kurt);
+    ASSERT_EQ(r.fault, fault::none) << r.message;
+    EXPECT_EQ(r.curve.type(), k.expected);
+    EXPECT_TRUE(r.status.converged);
+    const curve_moments m = Truth(r.curve);
+    EXPECT_NEAR(m.mean, 1, 2e-6);
+    EXPECT_NEAR(m.sd, 2, 2e-6);
+    EXPECT_NEAR(m.skew, k.skew, 1e-5);
+    EXPECT_NEAR(m.kurt / k.kurt, 1, 1e-5);
+  }
+  // The SU curve of skew 1, kurt 4.838826 for mean 1, sd 2.
+  const korvath::ExactFitResult r = korvath::fit_exact(1, 2, 1, 4.838826);
+  EXPECT_NEAR(r.curve.gamma(), -8.3186, 1e-3);
+  EXPECT_NEAR(r.curve.delta(), 3.15535, 1e-4);
+  EXPECT_NEAR(r.curve.lambda(), 0.83433, 1e-4);
+  EXPECT_NEAR(r.curve.xi(), -5.0931, 1e-3);
 }
 
 // The moments of substitutes, far from the grid: strongly skewed SB curves
@@ -350,7 +396,7 @@ TEST(ExactFit, StronglySkewedMomentsBeyondTheGrid) {
     EXPECT_TRUE(r.status.converged);
     const family expected =
         kurt > lognormal_line_kurt(skew * skew) ? family::su : family::sb;
-    EXPECT_EQ(r.curve.type, expected);
+    EXPECT_EQ(r.curve.type(), expected);
     const curve_moments m = Truth(r.curve);
     EXPECT_LE(std::fabs(m.sd - 1), 1e-6);
     EXPECT_LE(std::fabs(m.skew - skew), 1e-5);
