@@ -18,6 +18,8 @@ echo "== find_package(Korvath)"
 cmake -S "$consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 "$work/cmake/consumer"
+"$work/cmake/consumer_curves"
+"$work/cmake/consumer_cpp"
 
 echo "== pkg-config"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
@@ -27,3 +29,7 @@ echo "korvath.pc version $version"
 cc -std=c99 -o "$work/consumer-pc" "$consumer/consumer.c" \
   $(pkg-config --cflags --libs korvath) -Wl,-rpath,"$libdir"
 "$work/consumer-pc"
+# shellcheck disable=SC2046
+cc -std=c99 -o "$work/consumer-curves-pc" "$consumer/consumer_curves.c" \
+  $(pkg-config --cflags --libs korvath_curves) -Wl,-rpath,"$libdir"
+"$work/consumer-curves-pc"
