@@ -49,6 +49,24 @@ enum {
   KORVATH_TWO_POINT = 5 /* two-point */
 };
 
+/* Fault codes of jnsn_. */
+enum {
+  KORVATH_JNSN_OK = 0,          /* a curve was fitted */
+  KORVATH_JNSN_NEGATIVE_SD = 1, /* sd < 0; nothing else written */
+  KORVATH_JNSN_IMPOSSIBLE = 2,  /* kurt < skew^2 + 1: no distribution */
+  KORVATH_JNSN_SUBSTITUTE = 3   /* the fit failed; a substitute was fitted */
+};
+
+/* Fault codes of subsnv_ and subajv_ (subajv_ has only the first two). */
+enum {
+  KORVATH_TRANSFORM_OK = 0,
+  KORVATH_TRANSFORM_BAD_TYPE = 1,    /* curve_type is not 1 to 4 */
+  KORVATH_TRANSFORM_OUT_OF_RANGE = 2 /* x outside an SL or SB range */
+};
+
+/* The flag values that sbfit_ and mom_ write. */
+enum { KORVATH_FLAG_FALSE = 0, KORVATH_FLAG_TRUE = 1 };
+
 #if defined(_WIN32)
 #if defined(KORVATH_BUILD)
 #define KORVATH_API /* exported by the module-definition file */

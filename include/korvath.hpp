@@ -34,9 +34,9 @@ enum class fault : int {
   none = KORVATH_OK,
   substitute = KORVATH_W_SUBSTITUTE,  // a substitute curve was fitted
   negative_sd = KORVATH_E_NEGATIVE_SD,
-  impossible = KORVATH_E_IMPOSSIBLE,  // kurtosis below skewness^2 + 1
-  not_finite = KORVATH_E_NOT_FINITE,  // a NaN or infinite argument
-  out_of_range = KORVATH_E_RANGE,     // beyond single precision
+  impossible = KORVATH_E_IMPOSSIBLE,        // kurtosis below skewness^2 + 1
+  not_finite = KORVATH_E_NOT_FINITE,        // a NaN or infinite argument
+  out_of_range = KORVATH_E_RANGE,           // beyond single precision
   negative_kurt = KORVATH_E_NEGATIVE_KURT,  // excess kurtosis for beta2?
   no_curve = KORVATH_E_NO_CURVE,            // no curve with finite parameters
   invalid_curve = KORVATH_E_CURVE,          // parameters that are no curve
@@ -89,7 +89,9 @@ class Curve {
   static CurveResult make(korvath::family type, float gamma, float delta,
                           float lambda, float xi);
 
-  korvath::family type() const { return static_cast<korvath::family>(c_.family); }
+  korvath::family type() const {
+    return static_cast<korvath::family>(c_.family);
+  }
   float gamma() const { return c_.gamma; }
   float delta() const { return c_.delta; }
   float lambda() const { return c_.lambda; }
@@ -286,6 +288,5 @@ inline ExactFitResult fit_exact(double mean, double sd, double skew,
   r.status.max_error = e.max_error;
   return r;
 }
-
 
 }  // namespace korvath

@@ -120,8 +120,8 @@ KORVATH_CURVES_API int korvath_from_normal(const korvath_curve *c,
  * uniform variates on (0, 1) by the quantile. Values of an SL or SB curve lie
  * strictly inside its range. */
 KORVATH_CURVES_API int korvath_sample_normal(const korvath_curve *c,
-                                             const double *normal,
-                                             double *out, size_t n);
+                                             const double *normal, double *out,
+                                             size_t n);
 KORVATH_CURVES_API int korvath_sample_uniform(const korvath_curve *c,
                                               const double *uniform,
                                               double *out, size_t n);
@@ -199,12 +199,9 @@ KORVATH_CURVES_API int korvath_fit_exact(double mean, double sd, double skew,
 /* The exact fit over n moment sets (arrays of n, out an array of n), on up to
  * threads threads (0: as many as the machine has). Returns KORVATH_OK; each
  * result carries its own status. */
-KORVATH_CURVES_API int korvath_fit_exact_many(const double *mean,
-                                              const double *sd,
-                                              const double *skew,
-                                              const double *kurt,
-                                              korvath_exact *out, size_t n,
-                                              int threads);
+KORVATH_CURVES_API int korvath_fit_exact_many(
+    const double *mean, const double *sd, const double *skew,
+    const double *kurt, korvath_exact *out, size_t n, int threads);
 
 /* The kurtosis of the lognormal line at skewness skew, in double. */
 KORVATH_CURVES_API double korvath_lognormal_kurt(double skew);

@@ -35,22 +35,27 @@ int check_curve(const korvath_curve& c, char* message, std::size_t size) {
                 {"xi", c.xi}};
   for (const auto& f : fields) {
     if (!std::isfinite(f.value)) {
-      write_message(message, size, "%s = %g: the parameters of a %s curve "
-                    "must be finite", f.name, double(f.value), t->name);
+      write_message(message, size,
+                    "%s = %g: the parameters of a %s curve "
+                    "must be finite",
+                    f.name, double(f.value), t->name);
       return KORVATH_E_CURVE;
     }
   }
   const char* reason = nullptr;
   switch (c.family) {
     case KORVATH_SL:
-      if (!(c.delta > 0)) reason = "delta must be positive";
+      if (!(c.delta > 0))
+        reason = "delta must be positive";
       else if (c.lambda != 1.0f && c.lambda != -1.0f)
         reason = "lambda must be +1 (bounded below by xi) or -1 (above)";
       break;
     case KORVATH_SU:
     case KORVATH_SB:
-      if (!(c.delta > 0)) reason = "delta must be positive";
-      else if (!(c.lambda > 0)) reason = "lambda must be positive";
+      if (!(c.delta > 0))
+        reason = "delta must be positive";
+      else if (!(c.lambda > 0))
+        reason = "lambda must be positive";
       break;
     case KORVATH_NORMAL:
       if (!(c.delta > 0)) reason = "delta (1 / sd) must be positive";

@@ -230,8 +230,7 @@ int korvath_cdf(const korvath_curve* c, const double* x, double* out,
                 size_t n) {
   return apply<cdf_kernel>(c, x, out, n);
 }
-int korvath_sf(const korvath_curve* c, const double* x, double* out,
-               size_t n) {
+int korvath_sf(const korvath_curve* c, const double* x, double* out, size_t n) {
   return apply<sf_kernel>(c, x, out, n);
 }
 int korvath_logcdf(const korvath_curve* c, const double* x, double* out,

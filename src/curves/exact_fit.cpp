@@ -215,7 +215,8 @@ double or_inf(double e) { return std::isnan(e) ? inf : e; }
 errors moment_errors(const korvath_moments& got, double mean, double sd,
                      double skew, double kurt) {
   return {or_inf(std::fabs(got.mean - mean) / sd),
-          or_inf(std::fabs(got.sd - sd) / sd), or_inf(std::fabs(got.skew - skew)),
+          or_inf(std::fabs(got.sd - sd) / sd),
+          or_inf(std::fabs(got.skew - skew)),
           or_inf(std::fabs(got.kurt - kurt) / kurt)};
 }
 
@@ -408,9 +409,8 @@ int fit_exact(double mean, double sd, double skew, double kurt,
     const solution sol = refine(su, lib, std::fabs(skew), kurt);
     out.iterations = sol.iterations;
     if (std::isfinite(sol.x0) && std::isfinite(sol.x1)) {
-      const korvath_curve c =
-          su ? su_curve(mean, sd, skew, sol.x0, sol.x1)
-             : sb_curve(mean, sd, skew, sol.x0, sol.x1);
+      const korvath_curve c = su ? su_curve(mean, sd, skew, sol.x0, sol.x1)
+                                 : sb_curve(mean, sd, skew, sol.x0, sol.x1);
       best.offer(c, mean, sd, skew, kurt);
     }
     // The closed-form neighbours, for requests so close to the line, the

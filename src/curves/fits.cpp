@@ -101,20 +101,21 @@ int fit_checked(double mean, double sd, double skew, double kurt,
   korvath_curve c{KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f};
   jnsn_(&m, &s, &k, &b2, &type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
   out.core_fault = fault;
-  if (fault == 2) {
+  if (fault == KORVATH_JNSN_IMPOSSIBLE) {
     return fail(out, KORVATH_E_IMPOSSIBLE, 3,
                 "kurt = %.9g is below skew^2 + 1 = %.9g: no distribution has "
                 "these moments",
                 kurt, skew * skew + 1);
   }
-  if (fault == 1) {  // not reached: sd was checked
+  if (fault == KORVATH_JNSN_NEGATIVE_SD) {  // not reached: sd was checked
     return fail(out, KORVATH_E_NEGATIVE_SD, 1,
                 "sd = %.9g: the standard deviation must not be negative", sd);
   }
   c.family = type;
   out.curve = c;
-  const int status = accept_curve(out, fault == 3 ? KORVATH_W_SUBSTITUTE
-                                                  : KORVATH_OK);
+  const int status =
+      accept_curve(out, fault == KORVATH_JNSN_SUBSTITUTE ? KORVATH_W_SUBSTITUTE
+                                                         : KORVATH_OK);
   if (status == KORVATH_W_SUBSTITUTE) {
     const family_traits* t = traits(type);
     std::snprintf(out.message, sizeof out.message,

@@ -13,8 +13,8 @@ int check_moments(double mean, double sd, double skew, double kurt,
                   bool has_kurt, korvath_fitted& out);
 
 // Sets out's status (with its message) to an error or a warning.
-int fail(korvath_fitted& out, int status, int argument, const char* format,
-         ...) __attribute__((format(printf, 4, 5)));
+int fail(korvath_fitted& out, int status, int argument, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 // jnsn_ on moments that check_moments accepted (kurt -1 for the
 // three-moment fit); sets out.curve, out.core_fault and the status.

@@ -67,9 +67,7 @@ double acklam(double p) {
 
 }  // namespace
 
-double normal_pdf(double z) {
-  return std::exp(-0.5 * z * z) / sqrt_2pi;
-}
+double normal_pdf(double z) { return std::exp(-0.5 * z * z) / sqrt_2pi; }
 
 double normal_logpdf(double z) { return -0.5 * z * z - ln_sqrt_2pi; }
 

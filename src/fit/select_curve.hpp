@@ -6,10 +6,10 @@
 namespace korvath {
 
 // Fault codes of the general fit.
-constexpr int32 select_ok = 0;
-constexpr int32 select_negative_sd = 1;
-constexpr int32 select_impossible = 2;
-constexpr int32 select_substitute = 3;
+constexpr int32 select_ok = KORVATH_JNSN_OK;
+constexpr int32 select_negative_sd = KORVATH_JNSN_NEGATIVE_SD;
+constexpr int32 select_impossible = KORVATH_JNSN_IMPOSSIBLE;
+constexpr int32 select_substitute = KORVATH_JNSN_SUBSTITUTE;
 
 struct curve_selection {
   int32 fault;

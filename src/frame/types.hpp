@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "korvath.h"
+
 namespace korvath {
 
 // A 32-bit two's-complement integer: curve types, fault codes and counters.
@@ -12,16 +14,17 @@ using int32 = std::int32_t;
 // value as true.
 using flag = std::int32_t;
 
-constexpr flag flag_false = 0;
-constexpr flag flag_true = 1;
+constexpr flag flag_false = KORVATH_FLAG_FALSE;
+constexpr flag flag_true = KORVATH_FLAG_TRUE;
 
 // The curve families, as the values of curve_type.
 enum curve_type : int32 {
-  curve_sl = 1,  // lognormal: lambda is the direction +1 or -1, xi the bound
-  curve_su = 2,  // unbounded: lambda a scale, xi a location
-  curve_sb = 3,  // bounded: the range is xi .. xi + lambda
-  curve_normal = 4,    // normal: gamma = -mean / sd, delta = 1 / sd
-  curve_two_point = 5  // xi with weight 1 - delta, lambda with weight delta
+  curve_sl =
+      KORVATH_SL,  // lognormal: lambda the direction +1 or -1, xi the bound
+  curve_su = KORVATH_SU,          // unbounded: lambda a scale, xi a location
+  curve_sb = KORVATH_SB,          // bounded: the range is xi .. xi + lambda
+  curve_normal = KORVATH_NORMAL,  // normal: gamma = -mean / sd, delta = 1 / sd
+  curve_two_point = KORVATH_TWO_POINT  // xi weight 1 - delta, lambda delta
 };
 
 // The four parameters of a curve parameter set.

@@ -8,9 +8,9 @@
 namespace korvath {
 
 // Fault codes of the transformations.
-constexpr int32 transform_ok = 0;
-constexpr int32 transform_bad_type = 1;
-constexpr int32 transform_out_of_range = 2;
+constexpr int32 transform_ok = KORVATH_TRANSFORM_OK;
+constexpr int32 transform_bad_type = KORVATH_TRANSFORM_BAD_TYPE;
+constexpr int32 transform_out_of_range = KORVATH_TRANSFORM_OUT_OF_RANGE;
 
 // A transformed value with its fault code. On a fault the value is +0.0.
 struct transformed {
