@@ -60,9 +60,12 @@ int check_moments(double mean, double sd, double skew, double kurt,
   const int count = has_kurt ? 4 : 3;
   for (int i = 0; i < count; ++i) {
     if (!std::isfinite(value[i])) {
+      const char* text = std::isnan(value[i]) ? "NaN"
+                         : value[i] > 0       ? "inf"
+                                              : "-inf";
       return fail(out, KORVATH_E_NOT_FINITE, i,
-                  "%s = %g: the moments must be finite numbers",
-                  argument_name[i], value[i]);
+                  "%s = %s: the moments must be finite numbers",
+                  argument_name[i], text);
     }
   }
   for (int i = 0; i < count; ++i) {

@@ -17,7 +17,8 @@ build() {  # name compiler flags...
   "$cxx" -std=c++20 "$@" -ffp-contract=off -fno-exceptions -fno-rtti \
     -fno-threadsafe-statics -I"$top/include" -I"$top/src" \
     "$top/tests/reliability/corpus_runner.cpp" "$top"/src/*.cpp \
-    "$top"/src/*/*.cpp -lm -o "$work/runner-$name"
+    "$top"/src/transform/*.cpp "$top"/src/fit/*.cpp -lm \
+    -o "$work/runner-$name"
   "$work/runner-$name" >"$work/out-$name.tmp"
   mv "$work/out-$name.tmp" "$work/out-$name.txt"
 }
