@@ -78,6 +78,93 @@ bool all_finite(const float (&m)[6]) {
   return true;
 }
 
+// How the series for one step ended.
+enum class series_end {
+  settled,     // a pass changed none of the six sums
+  zero_sum,    // a sum is zero: the fault of a zero sum
+  pass_limit,  // the 500th pass still changed a sum: the inner-limit fault
+};
+
+// The trapezoidal series for the step h, summed outward from the central
+// terms c: pass n adds weight_n / a^i and weight_n / b^i, with
+// a = 1 + exp(w - n k), b = 1 + exp(w + n k), k = r h and
+// weight_n = exp(-n^2 h^2), to the six sums, until a pass changes none of
+// them. passes counts the passes made.
+series_end sum_series(const float (&c)[6], float w, float r, float h,
+                      float weight1, float (&sum)[6], int32& passes) {
+  for (int i = 0; i < 6; ++i) {
+    sum[i] = c[i];
+  }
+  const float k = static_cast<float>(wide(r) * h);
+  float u = w;  // w - n k, the lower exponent
+  float t = w;  // w + n k, the upper exponent
+  const float eta0 = static_cast<float>(wide(h) * h);
+  const float step = static_cast<float>(2.0 * eta0);
+  float eta = eta0;
+  float v = eta0;  // n^2 h^2
+  float weight = weight1;
+
+  for (int32 inner = 1;; ++inner) {
+    ++passes;
+    float before[6];
+    for (int i = 0; i < 6; ++i) {
+      before[i] = sum[i];
+    }
+
+    u = static_cast<float>(wide(u) - k);
+    const float a = u > -cutoff ? static_cast<float>(1.0 + exp_f(u)) : 1.0f;
+    t = static_cast<float>(wide(t) + k);
+    bool closed = t > cutoff;
+    float b = 0.0f;
+    if (!closed) {
+      b = static_cast<float>(1.0 + exp_f(t));
+    }
+
+    // Add the terms weight / a^i and weight / b^i to the sums in order,
+    // until a lower term no longer changes its sum.
+    // (A quotient of two floats rounded to double and then to float is
+    // the float quotient, so the chains divide in float.)
+    float p = weight;
+    float q = weight;
+    for (int i = 0; i < 6; ++i) {
+      p = p / a;
+      long double s = static_cast<long double>(sum[i]) + p;
+      if (s == sum[i]) {
+        break;
+      }
+      if (!closed) {
+        q = q / b;
+        const long double s2 = s + q;
+        closed = s2 == s;
+        s = s2;
+      }
+      sum[i] = static_cast<float>(s);
+    }
+
+    // The inner test: settled when no stored sum changed; a zero sum ends
+    // the series at once.
+    bool settled = true;
+    for (int i = 0; i < 6; ++i) {
+      if (sum[i] == 0.0f) {
+        return series_end::zero_sum;
+      }
+      if (sum_changed(sum[i], before[i])) {
+        settled = false;
+        break;
+      }
+    }
+    if (settled) {
+      return series_end::settled;
+    }
+    if (inner == pass_limit) {
+      return series_end::pass_limit;
+    }
+    eta = static_cast<float>(wide(eta) + step);
+    v = static_cast<float>(wide(v) + eta);
+    weight = exp_f(-wide(v));
+  }
+}
+
 }  // namespace
 
 sb_moments_result sb_moments(float gamma, float delta) {
@@ -121,81 +208,13 @@ sb_moments_result sb_moments(float gamma, float delta) {
   for (int32 outer = 1;; ++outer) {
     out.outer = outer;
     float sum[6];
-    for (int i = 0; i < 6; ++i) {
-      sum[i] = c[i];
-    }
-    const float k = static_cast<float>(wide(r) * h);
-    float u = w;  // w - n k, the lower exponent
-    float t = w;  // w + n k, the upper exponent
-    const float eta0 = static_cast<float>(wide(h) * h);
-    const float step = static_cast<float>(2.0 * eta0);
-    float eta = eta0;
-    float v = eta0;  // n^2 h^2
-    float weight = weight1;
-
-    for (int32 inner = 1;; ++inner) {
-      ++out.inner;
-      float before[6];
-      for (int i = 0; i < 6; ++i) {
-        before[i] = sum[i];
+    if (sum_series(c, w, r, h, weight1, sum, out.inner) !=
+        series_end::settled) {
+      // A zero sum or the inner pass limit: the fault, with the raw sums.
+      for (int j = 0; j < 6; ++j) {
+        m[j] = sum[j];
       }
-
-      u = static_cast<float>(wide(u) - k);
-      const float a = u > -cutoff ? static_cast<float>(1.0 + exp_f(u)) : 1.0f;
-      t = static_cast<float>(wide(t) + k);
-      bool closed = t > cutoff;
-      float b = 0.0f;
-      if (!closed) {
-        b = static_cast<float>(1.0 + exp_f(t));
-      }
-
-      // Add the terms weight / a^i and weight / b^i to the sums in order,
-      // until a lower term no longer changes its sum.
-      // (A quotient of two floats rounded to double and then to float is
-      // the float quotient, so the chains divide in float.)
-      float p = weight;
-      float q = weight;
-      for (int i = 0; i < 6; ++i) {
-        p = p / a;
-        long double s = static_cast<long double>(sum[i]) + p;
-        if (s == sum[i]) {
-          break;
-        }
-        if (!closed) {
-          q = q / b;
-          const long double s2 = s + q;
-          closed = s2 == s;
-          s = s2;
-        }
-        sum[i] = static_cast<float>(s);
-      }
-
-      // The inner test: converged when no stored sum changed.
-      bool converged = true;
-      for (int i = 0; i < 6; ++i) {
-        if (sum[i] == 0.0f) {  // the zero-sum fault: the raw sums
-          for (int j = 0; j < 6; ++j) {
-            m[j] = sum[j];
-          }
-          return out;
-        }
-        if (sum_changed(sum[i], before[i])) {
-          converged = false;
-          break;
-        }
-      }
-      if (converged) {
-        break;
-      }
-      if (inner == pass_limit) {  // the inner-limit fault: the raw sums
-        for (int j = 0; j < 6; ++j) {
-          m[j] = sum[j];
-        }
-        return out;
-      }
-      eta = static_cast<float>(wide(eta) + step);
-      v = static_cast<float>(wide(v) + eta);
-      weight = exp_f(-wide(v));
+      return out;
     }
 
     // The moments of this step, tested against those of the previous step.
@@ -205,7 +224,7 @@ sb_moments_result sb_moments(float gamma, float delta) {
       m[i] = static_cast<float>(wide(sum[i]) * scale);
     }
     for (int i = 0; i < 6; ++i) {
-      if (m[i] == 0.0f) {  // the zero-moment fault
+      if (m[i] == 0.0f) {  // the zero-moment fault: this step's moments
         return out;
       }
       if (changed(m[i], previous[i], outer_tolerance)) {
@@ -213,11 +232,11 @@ sb_moments_result sb_moments(float gamma, float delta) {
         break;
       }
     }
-    if (converged) {
+    if (converged) {  // a fault all the same unless all six are finite
       out.fault = all_finite(out.m) ? flag_false : flag_true;
       return out;
     }
-    if (outer == pass_limit) {  // the outer-limit fault
+    if (outer == pass_limit) {  // the outer-limit fault: this step's moments
       return out;
     }
     for (int i = 0; i < 6; ++i) {
