@@ -56,7 +56,7 @@ void subsnv_(float* z, const float* x, const int32* curve_type,
   if (!korvath::is_continuous(type)) {
     return;
   }
-  korvath::transformed r{};
+  korvath::transform_result r{};
   switch (type) {
     case korvath::curve_sl:
       r = korvath::sl_normal_score(*x, *gamma, *delta, *lambda, *xi);

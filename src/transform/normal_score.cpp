@@ -21,12 +21,12 @@ namespace {
 // large-negative limit -1 / (2w) is used instead (at the threshold as well).
 constexpr float su_threshold = -63.0f;
 
-constexpr transformed out_of_range{+0.0f, transform_out_of_range};
+constexpr transform_result out_of_range{+0.0f, transform_out_of_range};
 
 }  // namespace
 
-transformed sl_normal_score(float x, float gamma, float delta, float lambda,
-                            float xi) {
+transform_result sl_normal_score(float x, float gamma, float delta,
+                                 float lambda, float xi) {
   // v = (x - xi) * lambda; lambda = -1 turns a curve bounded above around.
   const float v = static_cast<float>((wide(x) - xi) * lambda);
   if (v <= 0.0f) {
@@ -38,8 +38,8 @@ transformed sl_normal_score(float x, float gamma, float delta, float lambda,
   return {z, transform_ok};
 }
 
-transformed su_normal_score(float x, float gamma, float delta, float lambda,
-                            float xi) {
+transform_result su_normal_score(float x, float gamma, float delta,
+                                 float lambda, float xi) {
   const float w = static_cast<float>((wide(x) - xi) / lambda);
   float s;
   if (w > su_threshold) {
@@ -56,8 +56,8 @@ transformed su_normal_score(float x, float gamma, float delta, float lambda,
   return {z, transform_ok};
 }
 
-transformed sb_normal_score(float x, float gamma, float delta, float lambda,
-                            float xi) {
+transform_result sb_normal_score(float x, float gamma, float delta,
+                                 float lambda, float xi) {
   const float u = static_cast<float>(wide(x) - xi);
   if (u <= 0.0f) {
     return out_of_range;  // at or below the lower end xi

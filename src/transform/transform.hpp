@@ -13,7 +13,7 @@ constexpr int32 transform_bad_type = KORVATH_TRANSFORM_BAD_TYPE;
 constexpr int32 transform_out_of_range = KORVATH_TRANSFORM_OUT_OF_RANGE;
 
 // A transformed value with its fault code. On a fault the value is +0.0.
-struct transformed {
+struct transform_result {
   float value;
   int32 fault;
 };
@@ -24,12 +24,12 @@ constexpr bool is_continuous(int32 type) {
 }
 
 // z from x (the normal score).
-transformed sl_normal_score(float x, float gamma, float delta, float lambda,
-                            float xi);
-transformed su_normal_score(float x, float gamma, float delta, float lambda,
-                            float xi);
-transformed sb_normal_score(float x, float gamma, float delta, float lambda,
-                            float xi);
+transform_result sl_normal_score(float x, float gamma, float delta,
+                                 float lambda, float xi);
+transform_result su_normal_score(float x, float gamma, float delta,
+                                 float lambda, float xi);
+transform_result sb_normal_score(float x, float gamma, float delta,
+                                 float lambda, float xi);
 float normal_normal_score(float x, float gamma, float delta);
 
 // x from z. There is no domain fault in this direction.
