@@ -17,10 +17,10 @@
 // of 1 to about 3,000 passes. A pass depends on w alone, so a repeated w
 // proves that the loop can never end: Brent's cycle detection on w stops it
 // there (on the grid after at most about 8,200 passes; the slowest input a
-// search found, skew 1.65210509 with kurt 5.51982069, after 24,960 passes,
-// 1.6 ms), and a backstop of 100,000 passes bounds the rest (no input was
-// seen to reach it). A stopped
-// iteration gives NaN for all four outputs.
+// search found, skew 1.65210509 with kurt 5.51982069, after 24,960 passes;
+// its time is in BENCHMARKS.md), and a backstop of 100,000 passes bounds the
+// rest (no input was seen to reach it). A stopped iteration gives NaN for all
+// four outputs.
 #include "fit/su_fit.hpp"
 
 #include <cmath>
