@@ -21,9 +21,9 @@
 // band; mean 1, sd 2), with the fitted curves' moments computed by an
 // independent long double quadrature: 326 fits converge, with the mean
 // within 1.1e-4 sd, the sd within 8.2e-5 sd, the skewness within 4.5e-5 and
-// the kurtosis within 2.4e-4 of itself. The rest fail, most of them within
-// about a tenth of the band below the lognormal line, where the noise of the
-// single-precision moments keeps the corrections above 1e-4.
+// the kurtosis within 2.4e-4 of itself. The rest fail where the noise of the
+// single-precision moments keeps the corrections above 1e-4, as it does
+// close below the lognormal line.
 #include "fit/sb_fit.hpp"
 
 #include <cmath>
