@@ -1,14 +1,20 @@
-"""Finding and loading the Korvath shared library, and its routine signatures.
+"""Finding and loading the curve library, and the signatures of its functions.
 
-The library is looked for in three places, in this order:
+The package calls libkorvath_curves, which is built on libkorvath (the six
+single-precision routines) and needs it at run time. The curve library is
+looked for in three places, in this order:
 
 1. the file named by the environment variable ``KORVATH_LIBRARY``; when the
-   variable is set, no other place is tried, so a wrong path is reported
-   rather than silently replaced by another copy of the library;
-2. the package directory itself (a copy of the library next to
-   ``__init__.py``);
+   variable is set, even to an empty string, no other place is tried, so a
+   wrong path is reported rather than silently replaced by another copy;
+2. the package directory itself (a copy next to ``__init__.py``, as the
+   CMake install rule of the package puts it there);
 3. the dynamic loader's own search path (``LD_LIBRARY_PATH``, the loader
    cache and the system directories, or their equivalents).
+
+Before a curve library is loaded from a file, a core library lying in the
+same directory is loaded first, so that the pair found together is the pair
+used; otherwise the curve library's own run-time path finds the core.
 """
 
 import ctypes
@@ -16,62 +22,176 @@ import os
 import sys
 import threading
 
+import numpy
+
 ENV_VAR = "KORVATH_LIBRARY"
 PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
 if sys.platform.startswith("win"):
-    _FILE_NAMES = ("korvath.dll", "libkorvath.dll")
+    _FILE_NAMES = ("korvath_curves.dll", "libkorvath_curves.dll")
+    _CORE_NAMES = ("korvath.dll", "libkorvath.dll")
 elif sys.platform == "darwin":
-    _FILE_NAMES = ("libkorvath.dylib", "libkorvath.1.dylib")
+    _FILE_NAMES = ("libkorvath_curves.dylib", "libkorvath_curves.1.dylib")
+    _CORE_NAMES = ("libkorvath.1.dylib", "libkorvath.dylib")
 else:
-    _FILE_NAMES = ("libkorvath.so", "libkorvath.so.1")
+    _FILE_NAMES = ("libkorvath_curves.so", "libkorvath_curves.so.1")
+    _CORE_NAMES = ("libkorvath.so.1", "libkorvath.so")
 # The loader is asked for the versioned name first: that is the name an
 # installed runtime package provides.
 _LOADER_NAMES = tuple(reversed(_FILE_NAMES))
 
 
 class LibraryNotFoundError(OSError):
-    """The Korvath shared library could not be found or loaded."""
+    """The Korvath curve library could not be found or loaded."""
 
 
-_F = ctypes.POINTER(ctypes.c_float)
-_I = ctypes.POINTER(ctypes.c_int32)
+# ---- the structures of korvath_curves.h ------------------------------------
+
+class CurveStruct(ctypes.Structure):
+    """korvath_curve: the family code and the four float parameters (the
+    base of korvath.Curve, which adds the family as a Family)."""
+
+    _fields_ = [("_family", ctypes.c_int32), ("gamma", ctypes.c_float),
+                ("delta", ctypes.c_float), ("lambda_", ctypes.c_float),
+                ("xi", ctypes.c_float)]
+
+
+class MomentsStruct(ctypes.Structure):
+    """korvath_moments: mean, sd, skew (signed sqrt of beta1), kurt (beta2)."""
+
+    _fields_ = [("mean", ctypes.c_double), ("sd", ctypes.c_double),
+                ("skew", ctypes.c_double), ("kurt", ctypes.c_double)]
+
+
+MESSAGE_SIZE = 200
+
+
+class FittedStruct(ctypes.Structure):
+    """korvath_fitted: a fit's curve, status, core fault, argument, message."""
+
+    _fields_ = [("curve", CurveStruct), ("status", ctypes.c_int32),
+                ("core_fault", ctypes.c_int32), ("argument", ctypes.c_int32),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class ExactStruct(ctypes.Structure):
+    """korvath_exact: the fitted curve and how the exact fit ended."""
+
+    _fields_ = [("fit", FittedStruct), ("converged", ctypes.c_int32),
+                ("iterations", ctypes.c_int32), ("max_error", ctypes.c_double)]
+
+
+def _exact_dtype():
+    """The NumPy record type with the memory layout of korvath_exact, so that
+    the batch fit writes straight into an array of records."""
+    base = ExactStruct.fit.offset + FittedStruct.curve.offset
+    fields = {
+        "family": (ctypes.c_int32, base + CurveStruct._family.offset),
+        "gamma": (ctypes.c_float, base + CurveStruct.gamma.offset),
+        "delta": (ctypes.c_float, base + CurveStruct.delta.offset),
+        "lambda_": (ctypes.c_float, base + CurveStruct.lambda_.offset),
+        "xi": (ctypes.c_float, base + CurveStruct.xi.offset),
+        "status": (ctypes.c_int32,
+                   ExactStruct.fit.offset + FittedStruct.status.offset),
+        "core_fault": (ctypes.c_int32,
+                       ExactStruct.fit.offset + FittedStruct.core_fault.offset),
+        "argument": (ctypes.c_int32,
+                     ExactStruct.fit.offset + FittedStruct.argument.offset),
+        "message": ((ctypes.c_char * MESSAGE_SIZE),
+                    ExactStruct.fit.offset + FittedStruct.message.offset),
+        "converged": (ctypes.c_int32, ExactStruct.converged.offset),
+        "iterations": (ctypes.c_int32, ExactStruct.iterations.offset),
+        "max_error": (ctypes.c_double, ExactStruct.max_error.offset),
+    }
+    codes = {ctypes.c_int32: "<i4", ctypes.c_float: "<f4",
+             ctypes.c_double: "<f8"}
+    if sys.byteorder == "big":
+        codes = {k: ">" + v[1:] for k, v in codes.items()}
+    names, formats, offsets = [], [], []
+    for name, (ctype, offset) in fields.items():
+        names.append(name)
+        formats.append(codes.get(ctype, f"S{MESSAGE_SIZE}"))
+        offsets.append(offset)
+    return numpy.dtype({"names": names, "formats": formats,
+                        "offsets": offsets,
+                        "itemsize": ctypes.sizeof(ExactStruct)})
+
+
+# ---- signatures -------------------------------------------------------------
+
+_P = ctypes.c_void_p  # pointers other than the curve are passed as addresses
+_C = ctypes.POINTER(CurveStruct)  # a Curve is passed itself
+_D = ctypes.c_double
+_N = ctypes.c_size_t
+_INT = ctypes.c_int
+
+ARRAY_FUNCTIONS = ("cdf", "sf", "logcdf", "logsf", "ppf", "isf", "pdf",
+                   "logpdf", "normal_score", "from_normal", "sample_normal",
+                   "sample_uniform")
 
 _SIGNATURES = {
-    # mean, sd, skew, kurt, curve_type, gamma, delta, lambda, xi, fault
-    "jnsn_": [_F, _F, _F, _F, _I, _F, _F, _F, _F, _I],
-    # gamma, delta, moments[6], fault
-    "mom_": [_F, _F, _F, _I],
-    # mean, sd, skew, kurt, gamma, delta, lambda, xi, fault
-    "sbfit_": [_F, _F, _F, _F, _F, _F, _F, _F, _I],
-    # x out, z, curve_type, gamma, delta, lambda, xi, fault
-    "subajv_": [_F, _F, _I, _F, _F, _F, _F, _I],
-    # z out, x, curve_type, gamma, delta, lambda, xi, fault
-    "subsnv_": [_F, _F, _I, _F, _F, _F, _F, _I],
-    # mean, sd, skew, kurt, gamma, delta, lambda, xi
-    "sufit_": [_F, _F, _F, _F, _F, _F, _F, _F],
+    "korvath_status_text": ([_INT], ctypes.c_char_p),
+    "korvath_curve_check": ([_C, _P, _N], _INT),
+    "korvath_normal_cdf": ([_D], _D),
+    "korvath_normal_sf": ([_D], _D),
+    "korvath_normal_logcdf": ([_D], _D),
+    "korvath_normal_quantile": ([_D], _D),
+    "korvath_curve_moments": ([_C, _P], _INT),
+    "korvath_fit": ([_D, _D, _D, _D, _P], _INT),
+    "korvath_fit3": ([_D, _D, _D, _P], _INT),
+    "korvath_fit_su": ([_D, _D, _D, _D, _P], _INT),
+    "korvath_fit_sb": ([_D, _D, _D, _D, _P], _INT),
+    "korvath_fit_exact": ([_D, _D, _D, _D, _P], _INT),
+    "korvath_fit_exact_many": ([_P, _P, _P, _P, _P, _N, _INT], _INT),
+    "korvath_lognormal_kurt": ([_D], _D),
+    # the core routine that the SB moments of the package come from:
+    # gamma, delta, moments[6], fault (all by reference)
+    "mom_": ([_P, _P, _P, _P], None),
 }
+for _name in ARRAY_FUNCTIONS:
+    _SIGNATURES["korvath_" + _name] = ([_C, _P, _P, _N], _INT)
+
+# The fits are short and their work is bounded: they are called without
+# releasing the interpreter lock, which saves a little of each call.
+_HOLDING_THE_LOCK = ("korvath_fit", "korvath_fit3", "korvath_fit_su",
+                     "korvath_fit_sb", "korvath_fit_exact")
 
 
 def _bind(handle):
-    for name, argtypes in _SIGNATURES.items():
+    holding = ctypes.PyDLL(handle._name, handle=handle._handle)
+    for name, (argtypes, restype) in _SIGNATURES.items():
         routine = getattr(handle, name)  # AttributeError: not this library
+        if name in _HOLDING_THE_LOCK:
+            routine = getattr(holding, name)
+            setattr(handle, name, routine)
         routine.argtypes = argtypes
-        routine.restype = None
+        routine.restype = restype
     return handle
 
 
-def _try(name_or_path):
+def _try(name_or_path, preload_core):
     """Loads and binds one candidate; returns (handle, None) or (None, why)."""
+    if preload_core:
+        folder = os.path.dirname(os.path.abspath(name_or_path))
+        for core in _CORE_NAMES:
+            core_path = os.path.join(folder, core)
+            if os.path.exists(core_path):
+                try:
+                    ctypes.CDLL(core_path)
+                except OSError:
+                    pass  # the curve library's own run-time path may serve
+                break
     try:
         return _bind(ctypes.CDLL(name_or_path)), None
-    except (OSError, AttributeError) as exc:
+    except AttributeError as exc:
+        return None, (f"it is not the Korvath curve library ({exc})")
+    except OSError as exc:
         return None, str(exc) or type(exc).__name__
 
 
 def _places_text(env_note, package_note, loader_note):
     return (
-        "cannot load the Korvath shared library. It is looked for in three "
+        "cannot load the Korvath curve library. It is looked for in three "
         "places:\n"
         f"  1. the environment variable {ENV_VAR}: {env_note}\n"
         f"  2. next to the package, in {PACKAGE_DIR}: {package_note}\n"
@@ -79,7 +199,8 @@ def _places_text(env_note, package_note, loader_note):
         f"library directories) under the names {', '.join(_LOADER_NAMES)}: "
         f"{loader_note}\n"
         f"Build the library (cmake --build) and set {ENV_VAR} to the path of "
-        f"{_FILE_NAMES[0]}, or copy it into the package directory."
+        f"{_FILE_NAMES[0]}, or install the package (cmake --install <build> "
+        f"--component python), which puts the library inside it."
     )
 
 
@@ -88,14 +209,17 @@ def load(environ=None):
     environ = os.environ if environ is None else environ
     skipped = "not tried"
 
-    path = environ.get(ENV_VAR)
-    if path:
-        handle, why = _try(path)
-        if handle is not None:
-            return handle
-        raise LibraryNotFoundError(
-            _places_text(f"set to {path!r}, which could not be loaded ({why})",
-                         skipped + f" because {ENV_VAR} is set", skipped))
+    if ENV_VAR in environ:
+        path = environ[ENV_VAR]
+        if path:
+            handle, why = _try(path, preload_core=True)
+            if handle is not None:
+                return handle
+            note = f"set to {path!r}, which could not be loaded ({why})"
+        else:
+            note = "set to an empty string, which names no library"
+        raise LibraryNotFoundError(_places_text(
+            note, skipped + f" because {ENV_VAR} is set", skipped))
     env_note = "not set"
 
     package_notes = []
@@ -103,7 +227,7 @@ def load(environ=None):
         candidate = os.path.join(PACKAGE_DIR, name)
         if not os.path.exists(candidate):
             continue
-        handle, why = _try(candidate)
+        handle, why = _try(candidate, preload_core=True)
         if handle is not None:
             return handle
         package_notes.append(f"{name} could not be loaded ({why})")
@@ -112,7 +236,7 @@ def load(environ=None):
 
     loader_notes = []
     for name in _LOADER_NAMES:
-        handle, why = _try(name)
+        handle, why = _try(name, preload_core=False)
         if handle is not None:
             return handle
         loader_notes.append(why)

@@ -1,19 +1,107 @@
-"""Helpers shared by the test modules."""
+"""What the test modules share: the tables of tests/data (the same tables the
+C++ and R tests read), the curves built from them, and the error measure of
+the truth tables."""
 
-import math
+import csv
+import functools
+import os
+import sys
 
-EPS32 = 2.0 ** -24  # half an ulp of 1 in single precision
+import numpy as np
+
+import korvath
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                    os.pardir, "tests", "data")
+EPS = np.finfo(float).eps
+
+# Rows of curve_truth.csv: an error of at most this many units of the row's
+# scale (the error of one rounding of each intermediate of the defining
+# formula), the tier the C++ tests use.
+SCALE_TIER = 8
+# Agreement with scipy.stats where SciPy itself is accurate.
+SCIPY_REL = 1e-12
+
+try:
+    from scipy import stats
+except ImportError:  # the bridge and the SciPy comparisons are skipped
+    stats = None
+needs_scipy = (lambda cls: cls) if stats is not None else \
+    __import__("unittest").skip("scipy is not installed")
 
 
-def simpson(f, a, b, intervals=2000):
-    """Composite Simpson rule for f over [a, b] (intervals is made even)."""
-    intervals += intervals % 2
-    h = (b - a) / intervals
-    total = f(a) + f(b)
-    for i in range(1, intervals):
-        total += (4 if i % 2 else 2) * f(a + i * h)
-    return total * h / 3.0
+def read_table(name):
+    """The rows of a CSV table of tests/data as dicts (comment lines out)."""
+    with open(os.path.join(DATA, name), newline="") as f:
+        return list(csv.DictReader(line for line in f
+                                   if not line.startswith("#")))
 
 
-def close(actual, expected, rel, abs_tol=1e-6):
-    return math.isclose(actual, expected, rel_tol=rel, abs_tol=abs_tol)
+@functools.cache
+def curves():
+    """{name: Curve} of curves.csv, in table order."""
+    return {r["name"]: korvath.Curve(int(r["family"]), float(r["gamma"]),
+                                     float(r["delta"]), float(r["lambda"]),
+                                     float(r["xi"]))
+            for r in read_table("curves.csv")}
+
+
+def continuous():
+    return {n: c for n, c in curves().items()
+            if c.family != korvath.Family.TWO_POINT}
+
+
+def scipy_of(c):
+    """The scipy.stats distribution of a continuous curve by the documented
+    mapping, built here independently of Curve.to_scipy()."""
+    F = korvath.Family
+    if c.family == F.SU:
+        return stats.johnsonsu(a=c.gamma, b=c.delta, loc=c.xi, scale=c.lambda_)
+    if c.family == F.SB:
+        return stats.johnsonsb(a=c.gamma, b=c.delta, loc=c.xi, scale=c.lambda_)
+    if c.family == F.NORMAL:
+        return stats.norm(loc=-c.gamma / c.delta, scale=1 / c.delta)
+    # SL bounded below; one bounded above is handled by the caller's mirror
+    return stats.lognorm(s=1 / c.delta, loc=c.xi,
+                         scale=np.exp(-c.gamma / c.delta))
+
+
+def scaled_error(got, want, scale):
+    """|got - want| in units of EPS * scale (0 for equal values, inf for a
+    NaN on one side only), as the C++ harness measures it."""
+    got, want, scale = (np.asarray(v, dtype=float) for v in (got, want, scale))
+    with np.errstate(invalid="ignore", divide="ignore"):
+        d = np.abs(got - want)
+        slack = 2 * np.nextafter(0, 1)
+        e = np.where(d <= slack, 0.0, (d - slack) / (EPS * scale))
+    e = np.where(got == want, 0.0, e)
+    e = np.where(np.isnan(got) & np.isnan(want), 0.0, e)
+    e = np.where(np.isnan(got) ^ np.isnan(want), np.inf, e)
+    return np.where(np.isnan(e), np.inf, e)
+
+
+def relative_error(got, want):
+    got, want = np.asarray(got, float), np.asarray(want, float)
+    with np.errstate(invalid="ignore", divide="ignore"):
+        e = np.abs(got - want) / np.abs(want)
+    return np.where(got == want, 0.0, e)
+
+
+def worst(errors, labels):
+    """(largest error, its label) for a message naming the worst row."""
+    errors = np.asarray(errors)
+    k = int(np.argmax(errors))
+    return float(errors.flat[k]), labels[k]
+
+
+def out_of_process_env(**extra):
+    """The environment for a child interpreter: this one's without the
+    library settings, plus extra."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("KORVATH_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH")}
+    env["PYTHONDONTWRITEBYTECODE"] = "1"
+    env.update(extra)
+    return env
+
+
+PYTHON = sys.executable

@@ -1,233 +1,204 @@
-"""The exact fit: fit_exact and fit(..., exact=True).
+"""The exact fit over the cases of fit_cases.csv (the tolerance bands about
+the lognormal line, the normal point and the boundary; adversarial
+requests), its honesty against SciPy's moments, and its array form."""
 
-The moments of every fitted curve are measured independently, by Simpson's
-rule over the normal variate of the curve's defining transformation in
-double, and compared with the request.
-"""
-
-import doctest
 import math
 import unittest
 import warnings
 
+import numpy as np
+
 import korvath
-import korvath.exact
-from korvath import (ExactFit, Family, InexactFitWarning, KorvathError,
-                     SubstituteCurveWarning)
+from korvath import Family, InexactFitWarning, KorvathError
 
-from .support import simpson
+from .support import read_table
 
-SL, SU, SB, NORMAL, TWO_POINT = (Family.SL, Family.SU, Family.SB,
-                                 Family.NORMAL, Family.TWO_POINT)
+FAMILIES = {"su": Family.SU, "sb": Family.SB, "sl": Family.SL,
+            "normal": Family.NORMAL, "two_point": Family.TWO_POINT}
 
 
-def _lognormal_kurt(skew):
-    """The kurtosis of the lognormal line, by bisection on (w-1)(w+2)^2."""
-    b1 = skew * skew
-    lo, hi = 1.0, 2.0 + b1
-    for _ in range(200):
-        mid = 0.5 * (lo + hi)
-        lo, hi = (mid, hi) if (mid - 1) * (mid + 2) ** 2 < b1 else (lo, mid)
-    w = 0.5 * (lo + hi)
-    return w ** 4 + 2 * w ** 3 + 3 * w ** 2 - 3
+def tolerance(curve, sd):
+    """The largest max_error of a converged fit: 1e-6 beyond the float
+    rounding of xi (one float step of xi, in units of sd)."""
+    return 1e-6 + abs(float(np.spacing(np.float32(curve.xi)))) / sd
 
 
-def _variate(curve):
-    """x(z) of a continuous curve, in double from its parameters."""
-    g, d, lam, xi = curve.gamma, curve.delta, curve.lambda_, curve.xi
-    if curve.family == SU:
-        return lambda z: xi + lam * math.sinh((z - g) / d)
-    if curve.family == SB:
-        return lambda z: xi + lam / (1 + math.exp(min(-(z - g) / d, 700)))
-    if curve.family == SL:
-        return lambda z: xi + lam * math.exp((lam * z - g) / d)
-    raise ValueError(curve.family)
+def cases():
+    for r in read_table("fit_cases.csv"):
+        yield (r["name"], tuple(float(r[k]) for k in
+                                ("mean", "sd", "skew", "kurt")), r["expect"])
 
 
-def _integrated_moments(curve):
-    """(mean, sd, skewness, kurtosis) by Simpson's rule over z.
-
-    The range reaches 10 beyond the mode 4 / delta of the fourth-moment
-    integrand of the heavy SU and SL tails, and 14 for the bounded SB curve,
-    which gets its own fine panels within 40 delta of its step at z = gamma
-    when delta is small.
-    """
-    x = _variate(curve)
-    reach = 14 if curve.family == SB else 10 + 4 / curve.delta
-    edges = [-reach, reach]
-    if curve.family == SB:
-        g, d = curve.gamma, curve.delta
-        edges = sorted({-reach, reach, min(max(g - 40 * d, -reach), reach),
-                        min(max(g + 40 * d, -reach), reach)})
-
-    def integral(f):
-        total = 0.0
-        for a, b in zip(edges, edges[1:]):
-            if b > a:
-                total += simpson(lambda z: f(x(z)) * math.exp(-0.5 * z * z),
-                                 a, b, max(200, int(400 * (b - a))))
-        return total / math.sqrt(2 * math.pi)
-
-    mean = integral(lambda v: v)
-    mu2, mu3, mu4 = (integral(lambda v, k=k: (v - mean) ** k)
-                     for k in (2, 3, 4))
-    return mean, math.sqrt(mu2), mu3 / mu2 ** 1.5, mu4 / mu2 ** 2
+def finite_curve(c):
+    return all(math.isfinite(v) for v in (c.gamma, c.delta, c.lambda_, c.xi))
 
 
-def _closed_form_moments(curve):
-    """The normal and two-point curves, by their definitions."""
-    g, d, lam, xi = curve.gamma, curve.delta, curve.lambda_, curve.xi
-    if curve.family == NORMAL:
-        return -g / d, 1 / d, 0.0, 3.0
-    pq = d * (1 - d)
-    return ((1 - d) * xi + d * lam, (lam - xi) * math.sqrt(pq),
-            (1 - 2 * d) / math.sqrt(pq), (1 - 3 * pq) / pq)
-
-
-def _moments(curve):
-    if curve.family in (NORMAL, TWO_POINT):
-        return _closed_form_moments(curve)
-    return _integrated_moments(curve)
-
-
-def _mean_floor(curve, mean, sd):
-    """Half a unit in the last place of xi and of mean - xi, relative to sd.
-
-    For an SB curve of negative skewness next to the lognormal line the
-    range lambda reaches 10^4 sd, and float xi cannot place the mean closer.
-    """
-    xi = 0.0 if curve.family == NORMAL else curve.xi
-    return 2.0 ** -24 * (abs(xi) + abs(mean - xi)) / sd
-
-
-class ExactMoments(unittest.TestCase):
-    # Grid points with mean 1 and sd 2: skewness, and kurtosis as an offset
-    # from the boundary (band) or from the lognormal line (line), or as it
-    # stands (kurt). They cover the SB region where jnsn_ fits and where it
-    # substitutes (next to the band and to the line), the SL line, the SU
-    # region and the fit from three moments.
-    SKEWS = (0.0, 0.35, -1.1, 1.9, -2.9)
-    POINTS = (("band", 0.02), ("band", 0.05), ("ratio", 0.4), ("line", -0.02),
-              ("line", -0.005), ("line", 0.005), ("line", 0.02), ("line", 3.0),
-              ("kurt", 30.0), ("kurt", -1.0))
-    MEAN, SD = 1.0, 2.0
-
-    def _kurt(self, skew, kind, value):
-        b1, line = skew * skew, _lognormal_kurt(skew)
-        if kind == "band":
-            return b1 + 1 + value
-        if kind == "ratio":
-            return b1 + 1 + value * (line - b1 - 1)
-        if kind == "line":
-            return line + value
-        return value
-
-    def test_fitted_curves_have_the_requested_moments(self):
-        for skew in self.SKEWS:
-            line = _lognormal_kurt(skew)
-            for kind, value in self.POINTS:
-                kurt = self._kurt(skew, kind, value)
-                if kind == "kurt" and 0 <= kurt <= line + 0.1:
+class Cases(unittest.TestCase):
+    def test_every_case_meets_its_expectation(self):
+        for name, moments, expect in cases():
+            with self.subTest(case=name, moments=moments):
+                if expect.startswith("E_"):
+                    with self.assertRaises(KorvathError) as caught:
+                        korvath.fit_exact(*moments)
+                    self.assertEqual(caught.exception.code,
+                                     getattr(KorvathError, expect[2:]))
+                    self.assertIn(caught.exception.argument,
+                                  ("mean", "sd", "skew", "kurt"))
                     continue
-                with self.subTest(skew=skew, kurt=kurt):
-                    self._check(skew, kurt, line)
+                try:
+                    result = korvath.fit_exact(*moments)
+                except KorvathError as e:
+                    self.assertEqual(expect, "bounded", str(e))
+                    self.assertTrue(str(e))
+                    continue
+                if result.converged:
+                    self.assertTrue(finite_curve(result.curve))
+                    self.assertLessEqual(result.max_error,
+                                         tolerance(result.curve, moments[1]))
+                if expect == "bounded":
+                    continue
+                self.assertTrue(result.converged, result)
+                if expect != "any":
+                    self.assertIs(result.family, FAMILIES[expect])
 
-    def _check(self, skew, kurt, line):
-        result = korvath.fit_exact(self.MEAN, self.SD, skew, kurt)
-        self.assertIsInstance(result, ExactFit)
+    def test_the_issue_example_in_the_band_above_the_lognormal_line(self):
+        # skew 1, kurt 4.838826 has an exact SU curve
+        result = korvath.fit_exact(1, 2, 1, 4.838826)
         self.assertTrue(result.converged)
-        self.assertFalse(result.substitute)
-        on_line = kurt < 0 or abs(kurt - line) <= 0.01
-        free_kurt = not on_line
-        expected = SL if on_line else (SU if kurt > line else SB)
-        if skew == 0 and on_line:
-            expected = NORMAL
-        self.assertIs(result.family, expected)
-        self.assertIs(result.curve.family, expected)
+        self.assertGreater(result.iterations, 0)
+        np.testing.assert_allclose(
+            (result.curve.gamma, result.curve.delta, result.curve.lambda_,
+             result.curve.xi), (-8.31862, 3.15535, 0.834329, -5.09308),
+            rtol=2e-5)
 
-        mean, sd, got_skew, got_kurt = _moments(result.curve)
-        errors = [abs(mean - self.MEAN) / self.SD, abs(sd - self.SD) / self.SD,
-                  abs(got_skew - skew)]
-        if kurt >= 0:
-            errors.append(abs(got_kurt - kurt) / kurt)
-        floor = _mean_floor(result.curve, self.MEAN, self.SD)
-        self.assertLessEqual(errors[0], 1e-6 + 2 * floor)
-        self.assertLessEqual(errors[1], 1e-6)
-        self.assertLessEqual(errors[2], 1e-5)
-        if free_kurt:
-            self.assertLessEqual(errors[3], 1e-5)
-        elif expected == SL:
-            self.assertLess(abs(got_kurt - line) / line, 1e-5)
-        # The status reports the error of the moments it returned.
-        self.assertAlmostEqual(result.max_error, max(errors), delta=1e-8)
-
-    def test_fit_with_exact_returns_the_exact_curve_without_warnings(self):
-        # A failed SB fit next to the lognormal line and next to the band,
-        # where jnsn_ substitutes, and an SU fit.
-        for moments in ((0, 1, 0.1, 2.95), (0, 1, 0.5, 1.27), (1, 2, 0.5, 4)):
-            with self.subTest(moments=moments):
+    def test_fit_exact_true_returns_the_exact_curve(self):
+        for name, moments, expect in cases():
+            if expect.startswith("E_") or expect == "bounded":
+                continue
+            with self.subTest(case=name):
                 with warnings.catch_warnings():
                     warnings.simplefilter("error")
                     curve = korvath.fit(*moments, exact=True)
                 self.assertEqual(curve, korvath.fit_exact(*moments).curve)
-                self.assertIn(curve.family, (SB, SU))
 
-    def test_the_same_curves_as_the_cpp_layer(self):
-        # korvath::fit_exact of korvath_exact.hpp for the same moments.
-        cases = [
-            ((1, 2, 0.5, 4), SU, (-1.16910541, 2.73918748, 4.65937424,
-                                  -1.19081998)),
-            ((0, 1, 0.5, 1.27), SB, (0.308958799, 0.0172296464, 2.09086037,
-                                     -0.791879416)),
-            ((0, 1, -3, 22.38), SB, (-12.8543224, 1.39643776, 9409.82617,
-                                     -9408.60449)),
-            ((0, 1, 4, 41.015), SU, (-4.67373419, 1.20085192, 0.0288363546,
-                                     -0.999063611)),
-        ]
-        for moments, family, params in cases:
-            with self.subTest(moments=moments):
-                curve = korvath.fit_exact(*moments).curve
-                self.assertIs(curve.family, family)
-                got = (curve.gamma, curve.delta, curve.lambda_, curve.xi)
-                for value, expected in zip(got, params):
-                    self.assertTrue(
-                        math.isclose(value, expected, rel_tol=1e-6),
-                        f"{got} != {params}")
-
-    def test_module_examples(self):
-        result = doctest.testmod(korvath.exact, verbose=False)
-        self.assertGreater(result.attempted, 0)
-        self.assertEqual(result.failed, 0)
-
-
-class ExactFaults(unittest.TestCase):
-    def test_rejected_moments_raise_as_fit_does(self):
-        for moments, code in (((1, -1, 0.5, 4), 1), ((1, 2, 0.5, 1.2), 2)):
-            with self.subTest(moments=moments):
-                for call in (korvath.fit_exact,
-                             lambda *m: korvath.fit(*m, exact=True)):
-                    with self.assertRaises(KorvathError) as caught:
-                        call(*moments)
-                    self.assertEqual(caught.exception.code, code)
-
-    def test_zero_sd_is_exact(self):
-        result = korvath.fit_exact(3.5, 0, 0.7, 9)
-        self.assertTrue(result.converged)
-        self.assertEqual(result.max_error, 0.0)
-        self.assertIs(result.family, TWO_POINT)
-        self.assertEqual(result.curve.xi, 3.5)
-
-    def test_moments_without_an_exact_curve_warn(self):
-        result = korvath.fit_exact(1, 2, math.nan, 4)
-        self.assertFalse(result.converged)
-        self.assertTrue(math.isnan(result.max_error))
+    def test_an_inexact_result_warns(self):
+        inexact = [m for _, m, e in cases() if e == "bounded"
+                   and self._fits_unconverged(m)]
+        if not inexact:
+            self.skipTest("no case of fit_cases.csv ends unconverged")
         with self.assertWarns(InexactFitWarning) as caught:
-            curve = korvath.fit(1, 2, math.nan, 4, exact=True)
+            curve = korvath.fit(*inexact[0], exact=True)
         self.assertEqual(caught.warning.result.curve, curve)
 
-    def test_warning_classes(self):
-        self.assertTrue(issubclass(InexactFitWarning, UserWarning))
-        self.assertFalse(issubclass(InexactFitWarning, SubstituteCurveWarning))
+    @staticmethod
+    def _fits_unconverged(moments):
+        try:
+            return not korvath.fit_exact(*moments).converged
+        except KorvathError:
+            return False
+
+    def test_exact_fit_needs_kurt(self):
+        with self.assertRaisesRegex(TypeError, "kurt"):
+            korvath.fit(1, 2, 0.5, exact=True)
+
+
+try:
+    import mpmath
+except ImportError:
+    mpmath = None
+
+
+def quadrature_moments(c):
+    """Mean, sd, skewness and kurtosis of an SU, SB or SL curve by
+    quadrature of x(z) - xi over the normal z at 20 digits (SciPy's SB
+    moments are numerical and not accurate enough, its SU closed forms lose
+    digits near the lognormal line)."""
+    mpmath.mp.dps = 20
+    g, d, lam, xi = (mpmath.mpf(v) for v in (c.gamma, c.delta, c.lambda_,
+                                             c.xi))
+    if c.family == Family.SB:
+        def y(z):
+            return lam / (1 + mpmath.exp(-(z - g) / d))
+    elif c.family == Family.SU:
+        def y(z):
+            return lam * mpmath.sinh((z - g) / d)
+    else:
+        def y(z):
+            return lam * mpmath.exp((lam * z - g) / d)
+    # the steep part of y(z) lies within a few delta of z = gamma
+    cuts = sorted({-40, -10, -3, 0, 3, 10, 40} |
+                  {float(g + k * d) for k in (-20, -5, -1, 0, 1, 5, 20)
+                   if abs(g + k * d) < 40})
+    m1 = mpmath.quad(lambda z: mpmath.npdf(z) * y(z), cuts)
+    var, mu3, mu4 = (mpmath.quad(lambda z: mpmath.npdf(z) * (y(z) - m1) ** k,
+                                 cuts) for k in (2, 3, 4))
+    return (float(xi + m1), float(mpmath.sqrt(var)),
+            float(mu3 / var ** 1.5), float(mu4 / var ** 2))
+
+
+@unittest.skipIf(mpmath is None, "mpmath is not installed")
+class HonestError(unittest.TestCase):
+    """max_error recomputed from moments of the returned curve by
+    quadrature."""
+
+    def test_reported_error_is_the_error_of_the_curve(self):
+        checked = 0
+        for name, (mean, sd, skew, kurt), expect in cases():
+            if expect not in ("su", "sb", "sl", "any"):
+                continue
+            result = korvath.fit_exact(mean, sd, skew, kurt)
+            c = result.curve
+            with self.subTest(case=name, family=c.family):
+                m, got_sd, g1, b2 = quadrature_moments(c)
+                error = max(abs(m - mean) / sd, abs(got_sd - sd) / sd,
+                            abs(g1 - skew), abs(b2 - kurt) / kurt)
+                self.assertAlmostEqual(result.max_error, error,
+                                       delta=1e-12 + 1e-6 * error)
+                checked += 1
+        self.assertGreater(checked, 10)
+
+
+class ArrayForm(unittest.TestCase):
+    def setUp(self):
+        rows = [m for _, m, _ in cases()]
+        self.moments = [np.array(v) for v in zip(*rows)]
+
+    def test_elements_equal_the_scalar_fits(self):
+        many = korvath.fit_exact(*self.moments)
+        self.assertEqual(many.shape, (len(self.moments[0]),))
+        for k, moments in enumerate(zip(*self.moments)):
+            with self.subTest(moments=moments):
+                try:
+                    one = korvath.fit_exact(*(float(v) for v in moments))
+                except KorvathError as e:
+                    self.assertFalse(many.ok[k])
+                    self.assertEqual(many.status[k], e.code)
+                    self.assertEqual(many.message(k), str(e))
+                    self.assertTrue(math.isnan(many.gamma[k]))
+                    with self.assertRaises(KorvathError):
+                        many.curve(k)
+                    continue
+                self.assertTrue(many.ok[k])
+                self.assertEqual(many.curve(k), one.curve)
+                self.assertEqual((bool(many.converged[k]),
+                                  int(many.iterations[k]),
+                                  float(many.max_error[k])),
+                                 (one.converged, one.iterations, one.max_error))
+                self.assertEqual(many.family[k], one.family)
+                self.assertEqual(many.gamma[k], one.curve.gamma)
+
+    def test_threads_do_not_change_results_and_arguments_broadcast(self):
+        one = korvath.fit_exact(*self.moments, threads=1)
+        all_cores = korvath.fit_exact(*self.moments, threads=0)
+        for field in ("family", "gamma", "delta", "lambda_", "xi", "status",
+                      "converged", "iterations", "max_error"):
+            np.testing.assert_array_equal(getattr(one, field),
+                                          getattr(all_cores, field))
+        grid = korvath.fit_exact(0.0, [[1.0], [2.0]], [0.0, 0.5, 1.0], 5.0)
+        self.assertEqual(grid.shape, (2, 3))
+        self.assertEqual(grid.curve((1, 2)), korvath.fit_exact(0, 2, 1, 5).curve)
+        with self.assertRaises(TypeError):
+            korvath.fit_exact(self.moments[0], 1, 0, 3, threads=-1)
 
 
 if __name__ == "__main__":

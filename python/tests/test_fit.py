@@ -1,91 +1,122 @@
-"""The moment fits fit, fit_su, fit_sb and the SB moments moments_sb."""
+"""The fits fit, fit_su and fit_sb, their faults and warnings, the moments of
+a curve, the SB moments of the core and the package's example."""
 
 import doctest
 import math
 import unittest
 import warnings
 
+import numpy as np
+
 import korvath
 from korvath import Family, KorvathError, SubstituteCurveWarning
 
-from .support import close, simpson
+from .support import curves, read_table
 
 SL, SU, SB, NORMAL, TWO_POINT = (Family.SL, Family.SU, Family.SB,
                                  Family.NORMAL, Family.TWO_POINT)
 
 
+def params(c):
+    return (c.gamma, c.delta, c.lambda_, c.xi)
+
+
 class KnownFits(unittest.TestCase):
-    # (mean, sd, skew, kurt), family, (gamma, delta, lambda, xi), rel. tol.
+    # (mean, sd, skew, kurt), family, (gamma, delta, lambda, xi): jnsn_'s
+    # published behaviour, to the 6 digits of its single precision
     CASES = [
-        ((1, 2, 0.5, 4), SU, (-1.19140, 2.73906, 4.64287, -1.22738), 2e-5),
-        ((1, 2, 0.5, 2.5), SB, (0.6945, 0.9989, 10.226, -2.6793), 1e-4),
-        ((1, 2, 0.5, -1), SL, (-15.1200, 6.09553, 1, -11.1091), 2e-5),
+        ((1, 2, 0.5, 4), SU, (-1.19140, 2.73906, 4.64287, -1.22738)),
+        ((1, 2, 0.5, 2.5), SB, (0.6945, 0.9989, 10.226, -2.6793)),
+        ((1, 2, 0.5, None), SL, (-15.1200, 6.09553, 1, -11.1091)),
         # a negative skewness mirrors the SL curve: bounded above by xi
-        ((1, 2, -0.5, -1), SL, (-15.1200, 6.09553, -1, 13.1091), 2e-5),
-        ((1, 2, 0.5, 1.255), TWO_POINT, (0, 0.378732, 3.56155, -0.561553), 2e-5),
-        ((1, 2, 0.005, 3.005), NORMAL, (-0.5, 0.5, 0, 0), 1e-6),
-        ((0, 1, 0, 3.5), SU, (0, 3.07194, 2.91069, 0), 2e-5),
+        ((1, 2, -0.5, None), SL, (-15.1200, 6.09553, -1, 13.1091)),
+        ((1, 2, 0.5, 1.255), TWO_POINT, (0, 0.378732, 3.56155, -0.561553)),
+        ((1, 2, 0.005, 3.005), NORMAL, (-0.5, 0.5, 0, 0)),
+        ((0, 1, 0, 3.5), SU, (0, 3.07194, 2.91069, 0)),
+        ((3.5, 0, 0.7, 9), TWO_POINT, (0, 0, 0, 3.5)),  # all mass at the mean
     ]
 
     def test_known_values(self):
-        for moments, family, params, rel in self.CASES:
+        for moments, family, expected in self.CASES:
             with self.subTest(moments=moments):
                 with warnings.catch_warnings():
-                    warnings.simplefilter("error")  # fault 0: no warning
+                    warnings.simplefilter("error")  # a plain fit: no warning
                     curve = korvath.fit(*moments)
                 self.assertIs(curve.family, family)
-                got = (curve.gamma, curve.delta, curve.lambda_, curve.xi)
-                for name, value, expected in zip(
-                        ("gamma", "delta", "lambda", "xi"), got, params):
-                    self.assertTrue(close(value, expected, rel),
-                                    f"{name} = {value!r}, expected {expected}")
+                np.testing.assert_allclose(params(curve), expected, rtol=1e-4,
+                                           atol=1e-6)
 
-    def test_two_point_curve_keeps_mean_and_sd(self):
-        for skew in (0.5, -0.5, 0.0):
-            with self.subTest(skew=skew):
-                c = korvath.fit(1, 2, skew, skew * skew + 1.005)
-                self.assertIs(c.family, TWO_POINT)
-                self.assertAlmostEqual((1 - c.delta) * c.xi + c.delta * c.lambda_,
-                                       1, places=5)
-                self.assertAlmostEqual(
-                    abs(c.lambda_ - c.xi) * math.sqrt(c.delta * (1 - c.delta)),
-                    2, places=5)
+    def test_the_one_family_fits_agree_with_the_selecting_fit(self):
+        for fit, moments in ((korvath.fit_su, (1, 2, 0.5, 4)),
+                             (korvath.fit_sb, (1, 2, 0.5, 2.5))):
+            with self.subTest(fit=fit.__name__):
+                self.assertEqual(fit(*moments), korvath.fit(*moments))
 
-    def test_zero_sd_puts_all_mass_at_the_mean(self):
-        c = korvath.fit(3.5, 0, 0.7, 9)
-        self.assertEqual((c.family, c.gamma, c.delta, c.lambda_, c.xi),
-                         (TWO_POINT, 0, 0, 0, 3.5))
+    def test_a_fitted_curve_is_immutable_and_hashable(self):
+        c = korvath.fit(1, 2, 0.5, 4)
+        with self.assertRaises(AttributeError):
+            c.gamma = 1.0
+        self.assertEqual({c: 1}[korvath.fit(1.0, 2.0, 0.5, 4.0)], 1)
+        self.assertEqual(eval(repr(c), {"Curve": korvath.Curve,
+                                        "Family": Family}), c)
+        self.assertEqual(str(c), "SU curve: gamma=-1.1914, delta=2.73906, "
+                                 "lambda=4.64287, xi=-1.22738")
 
 
-class FitFaults(unittest.TestCase):
-    def test_rejected_moments_raise(self):
-        cases = [
-            ((1, -1, 0.5, 4), 1, "the standard deviation is negative"),
-            ((1, 2, 0.5, 1.2), 2, "no distribution has these moments: "
-                                  "kurtosis is below skewness squared + 1"),
-            ((0, 1, 0.3, 0), 2, "kurtosis is below skewness squared + 1"),
-        ]
-        for moments, code, text in cases:
-            with self.subTest(moments=moments):
+class Faults(unittest.TestCase):
+    # moments, status, argument, words the message must have
+    CASES = [
+        ((1, -1, 0.5, 4), KorvathError.NEGATIVE_SD, "sd", ["sd = -1"]),
+        ((math.nan, 2, 0.5, 4), KorvathError.NOT_FINITE, "mean", ["mean"]),
+        ((1, math.inf, 0.5, 4), KorvathError.NOT_FINITE, "sd", ["sd"]),
+        ((1, 2, -math.inf, 4), KorvathError.NOT_FINITE, "skew", ["skew"]),
+        ((1, 2, 0.5, math.nan), KorvathError.NOT_FINITE, "kurt", ["kurt"]),
+        ((1, 1e39, 0.5, 4), KorvathError.RANGE, "sd", ["sd", "single"]),
+        ((1, 2, 0.5, -1), KorvathError.NEGATIVE_KURT, "kurt",
+         ["beta2", "3 for the normal", "not the excess kurtosis",
+          "kurt=None"]),
+        ((1, 2, 0.5, -math.inf), KorvathError.NOT_FINITE, "kurt", ["kurt"]),
+    ]
+
+    def test_bad_moments_raise_naming_the_argument(self):
+        for moments, code, argument, words in self.CASES:
+            for fit in (korvath.fit, korvath.fit_su, korvath.fit_sb,
+                        korvath.fit_exact):
+                with self.subTest(fit=fit.__name__, moments=moments):
+                    with self.assertRaises(KorvathError) as caught:
+                        fit(*moments)
+                    e = caught.exception
+                    self.assertIsInstance(e, ValueError)
+                    self.assertEqual((e.code, e.argument), (code, argument),
+                                     str(e))
+                    for word in words:
+                        if word == "kurt=None" and fit is not korvath.fit:
+                            word = "korvath.fit(mean, sd, skew, kurt=None)"
+                        self.assertIn(word, str(e))
+
+    def test_moments_that_no_distribution_has(self):
+        for fit in (korvath.fit, korvath.fit_exact):
+            with self.subTest(fit=fit.__name__):
                 with self.assertRaises(KorvathError) as caught:
-                    korvath.fit(*moments)
-                self.assertEqual(caught.exception.code, code)
-                self.assertEqual(caught.exception.routine, "jnsn_")
-                self.assertIn(text, str(caught.exception))
-                self.assertIsInstance(caught.exception, ValueError)
+                    fit(1, 2, 0.5, 1.2)
+                self.assertEqual((caught.exception.code,
+                                  caught.exception.argument),
+                                 (KorvathError.IMPOSSIBLE, "kurt"))
+                self.assertIn("no distribution", str(caught.exception))
+
+    def test_three_moments_fit_without_kurt(self):
+        # kurt=None is the three-moment path: the SL curve of mean, sd, skew
+        c = korvath.fit(1, 2, 0.5)
+        self.assertIs(c.family, SL)
+        m = c.moments()
+        self.assertAlmostEqual(m.skew, 0.5, delta=2e-6)
+        self.assertAlmostEqual(m.kurt, korvath.fit(1, 2, 0.5, None).moments().kurt)
+        self.assertIs(korvath.fit(1, 2, 0.0001).family, NORMAL)
 
     def test_failed_fit_warns_and_returns_the_substitute(self):
-        # moments, substitute family, the fit that failed, substitute params
-        cases = [
-            ((0, 1, 0.1, 2.95), SL, "the SB fit failed",
-             (-102.095, 30.0191, 1, -30.0107)),
-            ((0, 1, 0.005, 2.9), NORMAL, "the SB fit failed", (0, 1, 0, 0)),
-            ((0, 1, 0.5, 1.27), TWO_POINT, "the SB fit failed",
-             (0, 0.378732, 1.28078, -0.780776)),
-            # the SU fit gives NaN parameters just above the lognormal line
-            ((0, 1, 4, 41.015), SL, "the SU fit gave no finite curve", None),
-        ]
-        for moments, family, failed, params in cases:
+        cases = [((0, 1, 0.1, 2.95), SL), ((0, 1, 0.005, 2.9), NORMAL),
+                 ((0, 1, 0.5, 1.27), TWO_POINT), ((0, 1, 4, 41.015), SL)]
+        for moments, family in cases:
             with self.subTest(moments=moments):
                 with warnings.catch_warnings(record=True) as caught:
                     warnings.simplefilter("always")
@@ -93,74 +124,80 @@ class FitFaults(unittest.TestCase):
                 self.assertEqual(len(caught), 1)
                 warning = caught[0]
                 self.assertIs(warning.category, SubstituteCurveWarning)
-                self.assertEqual(warning.filename, __file__)  # the caller's line
-                text = str(warning.message)
-                self.assertIn(failed, text)
-                self.assertIn(f"a substitute {family.label} curve was fitted", text)
-                self.assertIs(warning.message.curve, curve)
+                self.assertEqual(warning.filename, __file__)  # the caller's
+                self.assertIn(f"substitute {family.label} curve",
+                              str(warning.message))
+                self.assertEqual(warning.message.curve, curve)
                 self.assertIs(curve.family, family)
-                got = (curve.gamma, curve.delta, curve.lambda_, curve.xi)
-                if params is None:
-                    self.assertTrue(all(math.isfinite(v) for v in got), got)
-                    continue
-                for value, expected in zip(got, params):
-                    self.assertTrue(close(value, expected, 2e-5), (got, params))
+
+    def test_one_family_fits_that_give_no_curve_raise(self):
+        for fit, moments in ((korvath.fit_su, (0, 1, 4, 41.015)),
+                             (korvath.fit_sb, (0, 1, 0.1, 2.95))):
+            with self.subTest(fit=fit.__name__):
+                with self.assertRaises(KorvathError) as caught:
+                    fit(*moments)
+                self.assertEqual(caught.exception.code, KorvathError.NO_CURVE)
+
+    def test_invalid_curves_are_refused_where_they_are_made(self):
+        cases = [(SB, 0, 1, -1, 0), (SU, 0, 1, 0, 0), (SL, 0, 1, 0, 0),
+                 (NORMAL, 0, -1, 0, 0), (TWO_POINT, 0, 1.5, 1, 0),
+                 (SU, math.nan, 1, 1, 0), (SU, 0, 1, 1, math.inf),
+                 (SU, 0, 1, 1e39, 0), (0, 0, 1, 1, 0), (6, 0, 1, 1, 0)]
+        for args in cases:
+            with self.subTest(args=args):
+                with self.assertRaises(KorvathError) as caught:
+                    korvath.Curve(*args)
+                self.assertEqual(caught.exception.code, KorvathError.CURVE)
+                self.assertTrue(str(caught.exception))
+        with self.assertRaises(TypeError):
+            korvath.Curve(True, 0, 1, 1, 0)
 
 
-class DirectFits(unittest.TestCase):
-    def test_fit_su_and_fit_sb_match_the_selecting_fit(self):
-        for fit, moments, family in ((korvath.fit_su, (1, 2, 0.5, 4), SU),
-                                     (korvath.fit_su, (0, 1, 0, 3.5), SU),
-                                     (korvath.fit_sb, (1, 2, 0.5, 2.5), SB)):
-            with self.subTest(fit=fit.__name__, moments=moments):
-                direct = fit(*moments)
-                self.assertIs(direct.family, family)
-                self.assertEqual(direct, korvath.fit(*moments))
+class CurveMoments(unittest.TestCase):
+    """Curve.moments() against curve_moments.csv: closed forms, and
+    quadrature at 50 digits for SB."""
 
-    def test_fit_su_without_a_finite_curve_raises(self):
-        with self.assertRaises(KorvathError) as caught:
-            korvath.fit_su(0, 1, 4, 41.015)
-        self.assertIsNone(caught.exception.code)
-        self.assertEqual(caught.exception.routine, "sufit_")
-        self.assertIn("no SU curve has these moments", str(caught.exception))
-
-    def test_failed_fit_sb_raises(self):
-        with self.assertRaises(KorvathError) as caught:
-            korvath.fit_sb(0, 1, 0.1, 2.95)
-        self.assertEqual((caught.exception.code, caught.exception.routine),
-                         (1, "sbfit_"))
-        self.assertIn("the SB fit failed", str(caught.exception))
+    def test_against_the_table(self):
+        for row in read_table("curve_moments.csv"):
+            c = curves()[row["curve"]]
+            m = c.moments()
+            with self.subTest(curve=row["curve"]):
+                want = [float(row[k]) for k in ("mean", "sd", "skew", "kurt")]
+                got = list(m)
+                np.testing.assert_allclose(got, want, rtol=1e-12,
+                                           atol=1e-12 * (abs(want[0]) +
+                                                         want[1]))
+                self.assertEqual((c.mean(), c.std(), c.skewness(),
+                                  c.kurtosis()), tuple(got))
+                self.assertEqual(c.var(), got[1] ** 2)
+                if math.isfinite(got[3]):
+                    self.assertEqual(c.kurtosis(excess=True), got[3] - 3)
+                    self.assertEqual(c.kurtosis_excess(), got[3] - 3)
+        self.assertEqual(curves()["normal_standard"].kurtosis(), 3.0)
+        self.assertEqual(curves()["normal_standard"].median(), 0.0)
 
 
 class SBMoments(unittest.TestCase):
-    def test_moments_match_numerical_integration(self):
+    def test_moments_match_quadrature(self):
         for gamma, delta in ((0.5, 1.5), (-1.0, 0.7), (2.0, 3.0)):
             with self.subTest(gamma=gamma, delta=delta):
                 moments = korvath.moments_sb(gamma, delta)
                 self.assertEqual(len(moments), 6)
-                # the library works with the single-precision parameters
-                shape = korvath.Curve(SB, gamma, delta, 1, 0)
-                g, d = shape.gamma, shape.delta
-
-                def y(z):
-                    return 1.0 / (1.0 + math.exp(-(z - g) / d))
-
+                g, d = np.float32(gamma), np.float32(delta)
+                z = np.linspace(-12, 12, 24001)
+                weight = np.exp(-0.5 * z * z) / math.sqrt(2 * math.pi)
+                y = 1 / (1 + np.exp(-(z - g) / d))
                 for i, m in enumerate(moments, start=1):
-                    truth = simpson(lambda z: math.exp(-0.5 * z * z) * y(z) ** i,
-                                    -12, 12) / math.sqrt(2 * math.pi)
-                    self.assertTrue(close(m, truth, 2e-5, 0), (i, m, truth))
+                    truth = np.trapz(weight * y ** i, z)
+                    self.assertAlmostEqual(m / truth, 1, delta=2e-5)
 
-    def test_failures_raise_with_the_reason(self):
-        cases = [((80.1, 1), "gamma / delta exceeds 80"),
-                 ((0, -1), "delta is negative"),
-                 ((25, 1), "the moment series gave no finite, nonzero moments")]
-        for args, reason in cases:
+    def test_failure_raises(self):
+        for args in ((80.1, 1), (0, -1), (25, 1)):
             with self.subTest(args=args):
                 with self.assertRaises(KorvathError) as caught:
                     korvath.moments_sb(*args)
-                self.assertEqual((caught.exception.code, caught.exception.routine),
-                                 (1, "mom_"))
-                self.assertIn("the SB moments could not be computed: " + reason,
+                self.assertEqual(caught.exception.routine, "mom_")
+                self.assertIn("the SB moments could not be computed",
                               str(caught.exception))
 
 

@@ -1,5 +1,6 @@
-"""Finding the shared library: KORVATH_LIBRARY, the package directory, the
-loader's search path, and the error that names all three."""
+"""Finding the curve library: KORVATH_LIBRARY (even when empty, the only
+place tried), the package directory, the loader's search path, and the error
+that names all three."""
 
 import os
 import shutil
@@ -11,14 +12,24 @@ import unittest
 import korvath
 from korvath import _library
 
+from .support import PYTHON, out_of_process_env
+
 PACKAGE_SOURCE = os.path.dirname(os.path.abspath(korvath.__file__))
-PROGRAM = "import korvath; print(korvath.fit(1, 2, 0.5, 4))"
+PROGRAM = ("import korvath, numpy; print(korvath.fit(1, 2, 0.5, 4)); "
+           "print(korvath.fit(1, 2, 0.5, 4).cdf(numpy.zeros(2)))")
+
+
+def core_beside(curves_library):
+    """The core library that the curve library was built with: the file
+    libkorvath.so.1 beside it (the build tree and an install put it there)."""
+    folder = os.path.dirname(os.path.realpath(curves_library))
+    return os.path.realpath(os.path.join(folder, "libkorvath.so.1"))
 
 
 class LibraryLookup(unittest.TestCase):
     def setUp(self):
-        # the library these tests load, wherever it was found
-        self.built = _library.library()._name
+        self.built = os.path.realpath(_library.library()._name)
+        self.core = core_beside(self.built)
         self.root = tempfile.mkdtemp(prefix="korvath-loading-")
         self.addCleanup(shutil.rmtree, self.root)
         # a copy of the package with nothing next to it
@@ -27,14 +38,17 @@ class LibraryLookup(unittest.TestCase):
                         ignore=shutil.ignore_patterns("__pycache__", "*.so*",
                                                       "*.dylib", "*.dll"))
 
+    def copy_pair(self, folder, curves_name="libkorvath_curves.so"):
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(self.built, os.path.join(folder, curves_name))
+        shutil.copy(self.core, os.path.join(folder, "libkorvath.so.1"))
+        return os.path.join(folder, curves_name)
+
     def run_host(self, **extra_env):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("KORVATH_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH")}
-        env.update(PYTHONPATH=os.path.dirname(self.package),
-                   PYTHONDONTWRITEBYTECODE="1", **extra_env)
-        return subprocess.run([sys.executable, "-c", PROGRAM], env=env,
-                              cwd=self.root, capture_output=True, text=True,
-                              timeout=60)
+        env = out_of_process_env(PYTHONPATH=os.path.dirname(self.package),
+                                 **extra_env)
+        return subprocess.run([PYTHON, "-c", PROGRAM], env=env, cwd=self.root,
+                              capture_output=True, text=True, timeout=60)
 
     def assertLoads(self, result):
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -55,9 +69,8 @@ class LibraryLookup(unittest.TestCase):
         self.assertNamesAllThreePlaces(result.stderr)
 
     def test_import_alone_needs_no_library(self):
-        env = {k: v for k, v in os.environ.items() if k != "KORVATH_LIBRARY"}
-        env["PYTHONPATH"] = os.path.dirname(self.package)
-        result = subprocess.run([sys.executable, "-c", "import korvath"], env=env,
+        env = out_of_process_env(PYTHONPATH=os.path.dirname(self.package))
+        result = subprocess.run([PYTHON, "-c", "import korvath"], env=env,
                                 cwd=self.root, capture_output=True, text=True,
                                 timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -65,31 +78,34 @@ class LibraryLookup(unittest.TestCase):
     def test_environment_variable(self):
         self.assertLoads(self.run_host(KORVATH_LIBRARY=self.built))
 
-    def test_environment_variable_naming_no_library_is_an_error(self):
-        # also when a good copy lies next to the package: the variable wins
-        shutil.copy(self.built, os.path.join(self.package, "libkorvath.so"))
-        missing = os.path.join(self.root, "no-such-libkorvath.so")
-        result = self.run_host(KORVATH_LIBRARY=missing)
-        self.assertNotEqual(result.returncode, 0)
-        self.assertIn(missing, result.stderr)
-        self.assertNamesAllThreePlaces(result.stderr)
+    def test_the_variable_wins_even_when_wrong_or_empty(self):
+        # a good copy lies next to the package, and is not used
+        self.copy_pair(self.package)
+        missing = os.path.join(self.root, "no-such-libkorvath_curves.so")
+        for value, words in ((missing, missing),
+                             ("", "set to an empty string")):
+            with self.subTest(KORVATH_LIBRARY=value):
+                result = self.run_host(KORVATH_LIBRARY=value)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(words, result.stderr)
+                self.assertNamesAllThreePlaces(result.stderr)
 
     def test_next_to_the_package(self):
-        shutil.copy(self.built, os.path.join(self.package, "libkorvath.so"))
+        self.copy_pair(self.package)
         self.assertLoads(self.run_host())
 
     @unittest.skipUnless(sys.platform.startswith("linux"), "LD_LIBRARY_PATH")
     def test_loader_search_path(self):
         lib_dir = os.path.join(self.root, "lib")
-        os.mkdir(lib_dir)
-        shutil.copy(self.built, os.path.join(lib_dir, "libkorvath.so.1"))
+        self.copy_pair(lib_dir, "libkorvath_curves.so.1")
         self.assertLoads(self.run_host(LD_LIBRARY_PATH=lib_dir))
 
-    def test_a_library_without_the_routines_is_refused(self):
-        # libm loads, but it is not the Korvath library
+    def test_a_library_without_the_functions_is_refused(self):
+        # libm loads, but it is not the Korvath curve library
         result = self.run_host(KORVATH_LIBRARY="libm.so.6")
         self.assertNotEqual(result.returncode, 0)
-        self.assertIn("jnsn_", result.stderr)
+        self.assertIn("not the Korvath curve library", result.stderr)
+        self.assertIn("korvath_", result.stderr)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,62 @@
+"""The exception and the warnings of the package."""
+
+# The status codes of the curve library (korvath_curves.h).
+OK = 0
+W_SUBSTITUTE = 1
+E_NEGATIVE_SD = 2
+E_IMPOSSIBLE = 3
+E_NOT_FINITE = 4
+E_RANGE = 5
+E_NEGATIVE_KURT = 6
+E_NO_CURVE = 7
+E_CURVE = 8
+E_NO_TRANSFORM = 9
+E_ARGUMENT = 10
+
+ARGUMENT_NAMES = ("mean", "sd", "skew", "kurt")
+
+
+class KorvathError(ValueError):
+    """A fault reported by the curve library, with its message in words.
+
+    ``code`` is the library's status code (``korvath.KorvathError.NOT_FINITE``
+    and the other class attributes name them), ``routine`` the library
+    function that reported it and ``argument`` the name of the bad argument
+    of a fit ("mean", "sd", "skew" or "kurt"), or None.
+    """
+
+    NEGATIVE_SD = E_NEGATIVE_SD
+    IMPOSSIBLE = E_IMPOSSIBLE
+    NOT_FINITE = E_NOT_FINITE
+    RANGE = E_RANGE
+    NEGATIVE_KURT = E_NEGATIVE_KURT
+    NO_CURVE = E_NO_CURVE
+    CURVE = E_CURVE
+    NO_TRANSFORM = E_NO_TRANSFORM
+    ARGUMENT = E_ARGUMENT
+
+    def __init__(self, message, code, routine, argument=None):
+        super().__init__(message)
+        self.code = code
+        self.routine = routine
+        self.argument = argument
+
+
+class SubstituteCurveWarning(UserWarning):
+    """The requested fit failed and a substitute curve was fitted instead.
+
+    ``curve`` is the substitute, the curve that the fit returned.
+    """
+
+    def __init__(self, message, curve=None):
+        super().__init__(message)
+        self.curve = curve
+
+
+class InexactFitWarning(UserWarning):
+    """``fit(..., exact=True)`` returned a curve that does not meet the exact
+    fit's tolerance (``result`` is the ExactFit)."""
+
+    def __init__(self, message, result=None):
+        super().__init__(message)
+        self.result = result

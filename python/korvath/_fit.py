@@ -1,0 +1,354 @@
+"""The moment fits: one call of the curve library each, its status turned
+into a Curve, a warning or a KorvathError."""
+
+import ctypes
+import threading
+import warnings
+from typing import NamedTuple
+
+import numpy as np
+
+from ._curve import Curve, Family, _FAMILY_OF
+from ._errors import (ARGUMENT_NAMES, E_NEGATIVE_KURT, W_SUBSTITUTE,
+                      InexactFitWarning, KorvathError, SubstituteCurveWarning)
+from ._inputs import real_arrays, real_scalar
+from ._library import ExactStruct, FittedStruct, _exact_dtype, \
+    library
+
+_addressof = ctypes.addressof
+# A Curve is a copy of the korvath_curve at the start of a fit's result.
+_new_curve = Curve.from_buffer_copy
+
+# One result structure per thread, made once: a fit is a single library call
+# into it (the call releases the interpreter lock, so threads need their own).
+_local = threading.local()
+
+
+_lib = None
+
+
+def _loaded():
+    """The library, kept here once loaded (a fit is a hot path)."""
+    global _lib
+    _lib = library()
+    return _lib
+
+
+def _fitted_buffer():
+    try:
+        return _local.fitted
+    except AttributeError:
+        fitted = FittedStruct()
+        _local.fitted = (fitted, _addressof(fitted))
+        return _local.fitted
+
+
+def _exact_buffer():
+    try:
+        return _local.exact
+    except AttributeError:
+        exact = ExactStruct()
+        _local.exact = (exact, _addressof(exact))
+        return _local.exact
+
+
+def _message(fitted):
+    return fitted.message.decode("utf-8", "replace")
+
+
+def _argument_name(index):
+    return ARGUMENT_NAMES[index] if 0 <= index < len(ARGUMENT_NAMES) else None
+
+
+_KURT_IS_BETA2 = ("kurt is beta2, the kurtosis that is 3 for the normal "
+                  "distribution, not the excess kurtosis")
+
+
+def _fault(status, fitted, routine, three_moment_hint):
+    """The KorvathError of a failed fit, in the library's words; for a
+    negative kurt they are completed with what kurt means and how Python
+    asks for the three-moment fit."""
+    text = _message(fitted) or \
+        library().korvath_status_text(status).decode("utf-8", "replace")
+    if status == E_NEGATIVE_KURT:
+        if "beta2" not in text:
+            text = f"{text}: {_KURT_IS_BETA2}"
+        hint = "kurt=None" if three_moment_hint else \
+            "korvath.fit(mean, sd, skew, kurt=None)"
+        text = (f"{text} ({hint})" if "leave kurt out" in text else
+                f"{text}; to fit from mean, sd and skew alone, use {hint}")
+    return KorvathError(text, status, routine, _argument_name(fitted.argument))
+
+
+def _outcome(status, fitted, routine, three_moment_hint=False):
+    """The curve of a fit whose status is not OK: the substitute, with a
+    warning, or the fault raised."""
+    if status == W_SUBSTITUTE:
+        curve = _new_curve(fitted)
+        warnings.warn(SubstituteCurveWarning(_message(fitted), curve),
+                      stacklevel=3)
+        return curve
+    raise _fault(status, fitted, routine, three_moment_hint)
+
+
+def _real(value, name):
+    return value if type(value) is float else real_scalar(value, name)
+
+
+def fit(mean, sd, skew, kurt=None, *, exact=False):
+    """The Johnson curve with this mean, sd, skewness and kurtosis (jnsn_).
+
+    skew is the signed square root of beta1 and kurt is beta2 (3 for the
+    normal distribution, not the excess kurtosis). With kurt=None the curve
+    is fitted from mean, sd and skew alone (an SL curve, or the normal curve
+    for a negligible skewness).
+
+    Raises KorvathError, with the bad argument named in the message and in
+    its ``argument``, for a negative sd or kurt, moments that no
+    distribution has (kurt below skew^2 + 1), a NaN or infinite moment or
+    one beyond single precision. When the requested fit fails, the library's
+    substitute curve is returned with a SubstituteCurveWarning.
+
+    exact=True returns the curve of ``fit_exact`` (the four moments as far
+    as float parameters allow), with an InexactFitWarning when that fit did
+    not meet its tolerance.
+    """
+    if exact is not False:
+        if exact is True or (isinstance(exact, np.bool_) and exact):
+            return _exact_curve(mean, sd, skew, kurt)
+        if not isinstance(exact, np.bool_):
+            raise TypeError(f"exact must be True or False, not {exact!r}")
+    if type(mean) is not float:
+        mean = real_scalar(mean, "mean")
+    if type(sd) is not float:
+        sd = real_scalar(sd, "sd")
+    if type(skew) is not float:
+        skew = real_scalar(skew, "skew")
+    try:
+        fitted, at = _local.fitted
+    except AttributeError:
+        fitted, at = _fitted_buffer()
+    lib = _lib or _loaded()
+    if kurt is None:
+        status = lib.korvath_fit3(mean, sd, skew, at)
+    else:
+        if type(kurt) is not float:
+            kurt = real_scalar(kurt, "kurt")
+        status = lib.korvath_fit(mean, sd, skew, kurt, at)
+    if status:
+        return _outcome(status, fitted, "korvath_fit", three_moment_hint=True)
+    return _new_curve(fitted)
+
+
+def _fit_family(routine, mean, sd, skew, kurt):
+    mean, sd, skew, kurt = (_real(mean, "mean"), _real(sd, "sd"),
+                            _real(skew, "skew"), _real(kurt, "kurt"))
+    fitted, at = _fitted_buffer()
+    status = getattr(library(), routine)(mean, sd, skew, kurt, at)
+    if status:
+        return _outcome(status, fitted, routine)
+    return _new_curve(fitted)
+
+
+def fit_su(mean, sd, skew, kurt):
+    """The SU curve with these four moments (sufit_).
+
+    Raises KorvathError for moments that the checks of ``fit`` refuse, and
+    when the SU fit gives no curve with finite parameters (as it does for
+    moments with no SU curve).
+    """
+    return _fit_family("korvath_fit_su", mean, sd, skew, kurt)
+
+
+def fit_sb(mean, sd, skew, kurt):
+    """The SB curve with these four moments (sbfit_).
+
+    Raises KorvathError for moments that the checks of ``fit`` refuse, and
+    when the SB fit fails.
+    """
+    return _fit_family("korvath_fit_sb", mean, sd, skew, kurt)
+
+
+# -- the exact fit -------------------------------------------------------------
+
+class ExactFit(NamedTuple):
+    """An exactly fitted curve and how the exact fit ended.
+
+    ``converged``: the curve has finite parameters and its moment error is
+    within tolerance (1e-6 beyond the float rounding of xi). ``iterations``:
+    the Newton steps (0 for the closed-form families). ``max_error``: the
+    largest of |mean error| / sd, |sd error| / sd, |skew error| and
+    |kurt error| / kurt of the returned curve, from its float parameters.
+    ``substitute``: the library fitted a substitute curve; ``message`` says
+    so, or is empty.
+    """
+
+    curve: Curve
+    converged: bool
+    iterations: int
+    max_error: float
+    substitute: bool = False
+    message: str = ""
+
+    @property
+    def family(self):
+        return self.curve.family
+
+
+def _exact_one(mean, sd, skew, kurt):
+    """One exact fit of float moments."""
+    try:
+        exact, at = _local.exact
+    except AttributeError:
+        exact, at = _exact_buffer()
+    status = (_lib or _loaded()).korvath_fit_exact(mean, sd, skew, kurt, at)
+    if status:
+        fitted = exact.fit
+        if status > W_SUBSTITUTE:
+            raise _fault(status, fitted, "korvath_fit_exact", False)
+        return ExactFit(_new_curve(exact), exact.converged != 0,
+                        exact.iterations, exact.max_error, True,
+                        _message(fitted))
+    return _ExactFit_new(ExactFit, (_new_curve(exact), exact.converged != 0,
+                                    exact.iterations, exact.max_error, False,
+                                    ""))
+
+
+def fit_exact(mean, sd, skew, kurt, *, threads=0):
+    """The Johnson curve with exactly these four moments, as far as float
+    parameters allow: the family of ``fit``, the shape refined in double.
+
+    With scalar moments an ExactFit comes back, and the faults of ``fit``
+    raise KorvathError. With arrays (broadcast against one another) the
+    fits run in the library over ``threads`` threads (0: every core) and an
+    ExactFits of arrays comes back, each element with its own status; no
+    element raises.
+    """
+    if type(mean) is float and type(sd) is float and type(skew) is float \
+            and type(kurt) is float:
+        return _exact_one(mean, sd, skew, kurt)
+    shape, values = real_arrays((mean, sd, skew, kurt), ARGUMENT_NAMES)
+    if shape is None:
+        return _exact_one(*values)  # checked scalars
+    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) \
+            or threads < 0:
+        raise TypeError(f"threads must be a count (0: every core), not "
+                        f"{threads!r}")
+    n = int(np.prod(shape, dtype=np.int64))
+    records = np.zeros(n, dtype=_EXACT_DTYPE())
+    status = library().korvath_fit_exact_many(
+        *(v.ctypes.data for v in values), records.ctypes.data, n, int(threads))
+    if status:
+        raise KorvathError(
+            library().korvath_status_text(status).decode("utf-8", "replace"),
+            status, "korvath_fit_exact_many")
+    return ExactFits(records.reshape(shape))
+
+
+_exact_dtype_cache = []
+
+
+def _EXACT_DTYPE():
+    if not _exact_dtype_cache:
+        _exact_dtype_cache.append(_exact_dtype())
+    return _exact_dtype_cache[0]
+
+
+class ExactFits:
+    """The exact fits of arrays of moments: arrays of the broadcast shape.
+
+    ``family`` (int codes, 0 where the fit failed), ``gamma``, ``delta``,
+    ``lambda_``, ``xi`` (NaN where it failed), ``status`` (the library's
+    status codes: 0 fitted, 1 a substitute, above 1 a fault), ``ok``
+    (status 0 or 1), ``converged``, ``iterations``, ``max_error``.
+    ``message(index)`` gives an element's message and ``curve(index)`` its
+    Curve (KorvathError for an element that failed).
+    """
+
+    def __init__(self, records):
+        self._records = records
+        self.status = records["status"].copy()
+        self.ok = self.status <= W_SUBSTITUTE
+        failed = ~self.ok
+        self.family = np.where(failed, 0, records["family"])
+        for name in ("gamma", "delta", "lambda_", "xi"):
+            values = records[name].astype(np.float64)
+            values[failed] = np.nan
+            setattr(self, name, values)
+        self.converged = (records["converged"] != 0) & self.ok
+        self.iterations = records["iterations"].copy()
+        self.max_error = np.where(failed, np.nan, records["max_error"])
+        self.shape = records.shape
+
+    def __len__(self):
+        return len(self._records)
+
+    def message(self, index):
+        """The message of one element (empty for a plain fit)."""
+        return self._records["message"][index].decode("utf-8", "replace")
+
+    def curve(self, index):
+        """The Curve of one element; KorvathError if its fit failed."""
+        record = self._records[index]
+        status = int(record["status"])
+        if status > W_SUBSTITUTE:
+            raise KorvathError(self.message(index), status,
+                               "korvath_fit_exact_many",
+                               _argument_name(int(record["argument"])))
+        return Curve(_FAMILY_OF[int(record["family"])], float(record["gamma"]),
+                     float(record["delta"]), float(record["lambda_"]),
+                     float(record["xi"]))
+
+    def __repr__(self):
+        return (f"ExactFits(shape={self.shape}, ok={int(self.ok.sum())}, "
+                f"converged={int(self.converged.sum())})")
+
+
+_ExactFit_new = tuple.__new__
+
+
+def _exact_curve(mean, sd, skew, kurt):
+    """fit(..., exact=True): the curve of fit_exact, with its warnings."""
+    if kurt is None:
+        raise TypeError("the exact fit needs kurt (beta2, 3 for the normal); "
+                        "kurt=None fits from three moments without exact=True")
+    result = _exact_one(_real(mean, "mean"), _real(sd, "sd"),
+                        _real(skew, "skew"), _real(kurt, "kurt"))
+    if result.substitute:
+        warnings.warn(SubstituteCurveWarning(result.message, result.curve),
+                      stacklevel=3)
+    if not result.converged:
+        warnings.warn(InexactFitWarning(
+            f"the exact fit did not meet its tolerance (max_error "
+            f"{result.max_error:.3g}); its curve is returned: {result.curve}",
+            result), stacklevel=3)
+    return result.curve
+
+
+# -- the SB moments of the core ------------------------------------------------
+
+def moments_sb(gamma, delta):
+    """The first six moments about the origin of the SB curve on (0, 1), the
+    core's mom_: z = gamma + delta * ln(y / (1 - y)), 0 < y < 1.
+
+    Single precision, as the SB fit uses them. Raises KorvathError when mom_
+    reports failure (gamma / delta above 80, a negative delta, or a series
+    that gives no finite, nonzero moments).
+    """
+    g = ctypes.c_float(_real(gamma, "gamma"))
+    d = ctypes.c_float(_real(delta, "delta"))
+    moments = (ctypes.c_float * 6)()
+    fault = ctypes.c_int32(-1)
+    library().mom_(_addressof(g), _addressof(d), _addressof(moments),
+                   _addressof(fault))
+    if fault.value != 0:
+        raise KorvathError(
+            "the SB moments could not be computed: mom_ reports failure "
+            f"(gamma {g.value:g}, delta {d.value:g}; it fails for gamma / "
+            "delta above 80, a negative delta, or a series that gives no "
+            "finite, nonzero moments)", 1, "mom_")
+    return tuple(moments)
+
+
+__all__ = ["ExactFit", "ExactFits", "Family", "fit", "fit_exact", "fit_sb",
+           "fit_su", "moments_sb"]

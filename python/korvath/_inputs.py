@@ -1,0 +1,85 @@
+"""The one argument check of the package.
+
+Every function that takes a number or an array of numbers passes it through
+``real`` (or ``real_scalar``), so that every function accepts and refuses the
+same things: Python ints and floats, NumPy integer and floating scalars, and
+arrays or array-likes of them are accepted; strings, bytes, bools, None,
+complex numbers and arrays of any other kind (bool, complex, object, string,
+date) are refused with a TypeError that names the argument.
+"""
+
+import numbers
+
+import numpy as np
+
+_ACCEPTED_KINDS = "iuf"  # signed and unsigned integers, floating point
+
+
+def is_dask(value):
+    """True for a Dask array (or anything chunked that has map_blocks)."""
+    return hasattr(value, "map_blocks") and hasattr(value, "chunks")
+
+
+def _refuse(value, name, what=None):
+    if what is None:
+        what = type(value).__name__
+    return TypeError(f"{name} must be a real number or an array of real "
+                     f"numbers, not {what}")
+
+
+def _check_dtype(dtype, value, name):
+    if dtype.kind not in _ACCEPTED_KINDS:
+        raise _refuse(value, name, f"an array of {dtype}")
+
+
+def real(value, name):
+    """A checked argument: a float for a real scalar, a C-contiguous float64
+    ndarray (of the argument's shape; 0-d for a 0-d array) for an array-like,
+    and the array itself for a Dask array (its dtype checked)."""
+    kind = type(value)
+    if kind is float:
+        return value
+    if kind is bool or isinstance(value, (np.bool_, str, bytes)) or \
+            value is None:
+        raise _refuse(value, name)
+    if isinstance(value, numbers.Real) and not isinstance(value, np.ndarray):
+        return float(value)
+    if isinstance(value, (numbers.Number, np.generic)):
+        raise _refuse(value, name)  # complex and other non-real numbers
+    if is_dask(value):
+        _check_dtype(np.dtype(value.dtype), value, name)
+        return value
+    try:
+        array = np.asarray(value)
+    except (TypeError, ValueError) as exc:
+        raise _refuse(value, name) from exc
+    _check_dtype(array.dtype, value, name)
+    return np.asarray(array, dtype=np.float64, order="C")
+
+
+def real_scalar(value, name):
+    """A checked real scalar as a float (``real``, refusing arrays)."""
+    kind = type(value)
+    if kind is float:
+        return value
+    if kind is int:
+        return float(value)
+    checked = real(value, name)
+    if type(checked) is not float:
+        raise TypeError(f"{name} must be a real number, not "
+                        f"{type(value).__name__}")
+    return checked
+
+
+def real_arrays(values, names):
+    """Checked arguments broadcast to one shape: a tuple of float64 arrays
+    (C-contiguous) and the common shape, or None when all are scalars."""
+    checked = [real(v, n) for v, n in zip(values, names)]
+    if all(type(c) is float for c in checked):
+        return None, checked
+    for c, n in zip(checked, names):
+        if is_dask(c):
+            raise TypeError(f"{n}: Dask arrays are not accepted here; "
+                            "compute them or map this function over blocks")
+    arrays = np.broadcast_arrays(*[np.asarray(c) for c in checked])
+    return arrays[0].shape, [np.asarray(a, order="C") for a in arrays]

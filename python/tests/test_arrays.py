@@ -1,0 +1,195 @@
+"""Shapes, argument types and Dask arrays: every function takes the same
+things (one argument check) and gives a float for a scalar, an ndarray of
+the argument's shape for an array."""
+
+import fractions
+import math
+import unittest
+
+import numpy as np
+
+import korvath
+from korvath import Family
+
+from .support import curves
+
+try:
+    import dask.array as da
+except ImportError:
+    da = None
+
+SU = curves()["su_skewed"]
+METHODS = ("cdf", "sf", "logcdf", "logsf", "pdf", "logpdf", "ppf", "isf",
+           "normal_score", "from_normal")
+# (name, call with one argument) for every public entry that takes numbers
+ENTRIES = [(m, getattr(SU, m)) for m in METHODS] + [
+    ("interval", SU.interval),
+    ("fit mean", lambda v: korvath.fit(v, 2.0, 0.5, 4.0)),
+    ("fit kurt", lambda v: korvath.fit(1.0, 2.0, 0.5, v)),
+    ("fit_su sd", lambda v: korvath.fit_su(1.0, v, 0.5, 4.0)),
+    ("fit_sb mean", lambda v: korvath.fit_sb(v, 2.0, 0.5, 2.5)),
+    ("fit_exact mean", lambda v: korvath.fit_exact(v, 2.0, 0.5, 4.0)),
+    ("fit exact=True", lambda v: korvath.fit(v, 2.0, 0.5, 4.0, exact=True)),
+    ("moments_sb", lambda v: korvath.moments_sb(v, 1.0)),
+    ("Curve gamma", lambda v: korvath.Curve(Family.SU, v, 2.0, 1.0, 0.0)),
+]
+REFUSED = [
+    ("a string", "1"), ("bytes", b"1"), ("True", True), ("numpy bool",
+                                                         np.bool_(False)),
+    ("None", None), ("complex", 1 + 0j), ("numpy complex", np.complex128(1)),
+    ("a list with a string", [1.0, "2"]), ("an object array",
+                                           np.array([1.0, None])),
+    ("a bool array", np.array([True, False])),
+    ("a complex array", np.array([1 + 1j])), ("a dict", {"x": 1}),
+]
+
+
+class ArgumentTypes(unittest.TestCase):
+    def test_every_entry_refuses_what_is_not_a_real_number(self):
+        for entry, call in ENTRIES:
+            for what, value in REFUSED:
+                if entry == "fit kurt" and value is None:
+                    continue  # kurt=None asks for the three-moment fit
+                with self.subTest(entry=entry, value=what):
+                    with self.assertRaisesRegex(TypeError, "must be a real"):
+                        call(value)
+
+    def test_every_entry_accepts_ints_floats_and_numpy_numbers(self):
+        for entry, call in ENTRIES:
+            results = []
+            for value in (5, 5.0, np.float32(5), np.int64(5), np.float64(5),
+                          fractions.Fraction(5)):
+                with self.subTest(entry=entry, value=type(value).__name__):
+                    results.append(call(value))
+            self.assertTrue(all(repr(r) == repr(results[1]) for r in results),
+                            f"{entry}: {results}")
+
+    def test_exact_must_be_a_bool(self):
+        for value in ("no", 0, 1, None):
+            with self.subTest(exact=value):
+                with self.assertRaisesRegex(TypeError, "exact must be"):
+                    korvath.fit(1.0, 2.0, 0.5, 4.0, exact=value)
+
+    def test_fits_take_no_arrays(self):
+        with self.assertRaisesRegex(TypeError, "mean must be a real number"):
+            korvath.fit([1.0, 2.0], 2.0, 0.5, 4.0)
+
+
+class Shapes(unittest.TestCase):
+    def test_scalar_in_float_out_array_in_same_shape_out(self):
+        values = np.linspace(-2, 3, 12)
+        probabilities = np.linspace(0.01, 0.99, 12)
+        for m in METHODS:
+            f = getattr(SU, m)
+            arg = probabilities if m in ("ppf", "isf") else values
+            flat = f(arg)
+            with self.subTest(method=m):
+                self.assertIs(type(f(float(arg[3]))), float)
+                self.assertIs(type(f(np.float32(arg[3]))), float)
+                zero_d = f(np.array(arg[3]))
+                self.assertIsInstance(zero_d, np.ndarray)
+                self.assertEqual(zero_d.shape, ())
+                for shape in ((12,), (3, 4), (2, 3, 2)):
+                    got = f(arg.reshape(shape))
+                    self.assertEqual(got.shape, shape)
+                    self.assertEqual(got.dtype, np.float64)
+                    np.testing.assert_array_equal(got.ravel(), flat)
+                # element by element the same as the scalar calls
+                self.assertEqual(list(flat), [f(float(v)) for v in arg])
+                # a list, a transposed (non-contiguous) view, float32 and
+                # int inputs
+                np.testing.assert_array_equal(f(list(arg)), flat)
+                grid = arg.reshape(3, 4)
+                np.testing.assert_array_equal(f(grid.T), flat.reshape(3, 4).T)
+                np.testing.assert_array_equal(f(grid[:, ::2]),
+                                              flat.reshape(3, 4)[:, ::2])
+                self.assertEqual(f(np.array([], dtype=np.float32)).shape, (0,))
+                np.testing.assert_array_equal(f(np.arange(3)),
+                                              f(np.arange(3.0)))
+
+    def test_the_argument_is_not_changed(self):
+        x = np.linspace(-1, 1, 5)
+        kept = x.copy()
+        SU.cdf(x)
+        np.testing.assert_array_equal(x, kept)
+
+    def test_interval_and_support(self):
+        lower, upper = SU.interval(0.9)
+        self.assertEqual((lower, upper), (SU.ppf(0.05), SU.isf(0.05)))
+        lows, highs = SU.interval([0.5, 0.9, 0.99])
+        self.assertEqual(lows.shape, (3,))
+        self.assertTrue(np.all(np.diff(lows) < 0) and np.all(np.diff(highs) > 0))
+        self.assertTrue(all(math.isnan(v) for v in SU.interval(1.5)))
+        sb = curves()["sb_ordinary"]
+        self.assertEqual(sb.support(), (sb.xi, sb.xi + sb.lambda_))
+        self.assertEqual(SU.support(), (-math.inf, math.inf))
+
+
+class RandomVariates(unittest.TestCase):
+    def test_draws_are_the_curve_of_the_generators_normals(self):
+        got = SU.rvs(size=(3, 5), random_state=7)
+        self.assertEqual(got.shape, (3, 5))
+        z = np.random.default_rng(7).standard_normal((3, 5))
+        np.testing.assert_array_equal(got, SU.from_normal(z))
+        np.testing.assert_array_equal(
+            SU.rvs(4, random_state=np.random.default_rng(7)), got.ravel()[:4])
+        self.assertIs(type(SU.rvs(random_state=1)), float)
+        self.assertEqual(SU.rvs(0).shape, (0,))
+
+    def test_concentrated_sb_variates_stay_inside_the_range(self):
+        # 4.6 % of this curve's mass lies within one float step of its upper
+        # bound; every variate must still have a finite normal score
+        sb = curves()["sb_concentrated"]
+        x = sb.rvs(20000, random_state=3)
+        self.assertTrue(np.all((x > sb.xi) & (x < sb.xi + sb.lambda_)))
+        self.assertTrue(np.all(np.isfinite(sb.normal_score(x))))
+
+    def test_two_point_variates(self):
+        c = curves()["two_point"]
+        x = c.rvs(40000, random_state=5)
+        self.assertEqual(set(np.unique(x)), {c.xi, c.lambda_})
+        share = np.mean(x == c.lambda_)
+        self.assertLess(abs(share - c.delta), 5 * math.sqrt(c.delta *
+                                                           (1 - c.delta) / 4e4))
+
+    def test_bad_size_and_random_state(self):
+        for size in (True, 2.5, "3", (2, 1.5)):
+            with self.subTest(size=size):
+                with self.assertRaises(TypeError):
+                    SU.rvs(size)
+        for state in ("seed", 1.5, True, np.random.RandomState(1)):
+            with self.subTest(random_state=state):
+                with self.assertRaises(TypeError):
+                    SU.rvs(3, random_state=state)
+
+
+@unittest.skipIf(da is None, "dask is not installed (Debian: python3-dask)")
+class Dask(unittest.TestCase):
+    def test_chunk_by_chunk_gives_the_array_results(self):
+        x = np.linspace(-3, 5, 1000).reshape(40, 25)
+        lazy = da.from_array(x, chunks=(7, 10))
+        for m in ("cdf", "sf", "pdf", "normal_score"):
+            with self.subTest(method=m):
+                got = getattr(SU, m)(lazy)
+                self.assertIsInstance(got, da.Array)
+                self.assertEqual(got.chunks, lazy.chunks)
+                np.testing.assert_array_equal(got.compute(),
+                                              getattr(SU, m)(x))
+        p = da.from_array(np.linspace(0, 1, 101), chunks=25)
+        np.testing.assert_array_equal(SU.ppf(p).compute(),
+                                      SU.ppf(np.linspace(0, 1, 101)))
+
+    def test_with_processes_the_curve_travels_by_pickle(self):
+        x = da.from_array(np.linspace(-1, 1, 64), chunks=16)
+        got = SU.cdf(x).compute(scheduler="synchronous")
+        np.testing.assert_array_equal(got, SU.cdf(np.linspace(-1, 1, 64)))
+        import pickle
+        self.assertEqual(pickle.loads(pickle.dumps(SU)), SU)
+
+    def test_a_dask_array_of_strings_is_refused(self):
+        with self.assertRaises(TypeError):
+            SU.cdf(da.from_array(np.array(["1", "2"]), chunks=1))
+
+
+if __name__ == "__main__":
+    unittest.main()
