@@ -1,0 +1,54 @@
+#!/bin/sh
+# Assembles the R package korvath in OUTDIR/korvath from r/pkg and the
+# library sources of this tree, ready for R CMD build or R CMD INSTALL:
+#   sh r/assemble.sh OUTDIR
+# The package's src/ gets init.c, the library sources under src/korvath/
+# (src/ without the command-line program, and include/) and a Makevars.in
+# that lists their objects (the package's configure completes it).
+# tests/data/host_fits.csv goes to the testthat tests.
+set -eu
+
+if [ $# -ne 1 ]; then
+  echo "usage: sh r/assemble.sh OUTDIR" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+mkdir -p "$1"
+out=$(cd "$1" && pwd)/korvath
+
+rm -rf "$out"
+mkdir -p "$out"
+cp -R "$here/pkg/." "$out/"
+chmod +x "$out/configure" "$out/cleanup"
+cp "$here/README.md" "$out/README.md"
+
+# The library sources, as they are in the tree (src/cli is the command, with
+# its own main, and not part of the library).
+mkdir -p "$out/src/korvath/include"
+cp "$root"/include/*.h "$root"/include/*.hpp "$out/src/korvath/include/"
+(cd "$root/src" && find . -path ./cli -prune -o -type f \
+   \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print) |
+  sort | while read -r file; do
+    mkdir -p "$out/src/korvath/$(dirname "$file")"
+    cp "$root/src/$file" "$out/src/korvath/$file"
+  done
+
+# The objects of the shared object, one per library source, listed (no make
+# extensions).
+objects=$(cd "$out/src" && find korvath -name '*.cpp' | sort |
+  sed 's/\.cpp$/.o/' | tr '\n' ' ' | sed 's/ $//')
+defines=""
+# The fit from data, once its header and sources are in the tree.
+if [ -f "$root/include/korvath_data.h" ] &&
+   cat "$root"/src/curves/data/*.cpp 2>/dev/null |
+     grep -q '^korvath_fit_data_moments\|[ *]korvath_fit_data_moments('; then
+  defines="-DKORVATH_R_DATA"
+fi
+sed -e "s|@OBJECTS@|$objects|" -e "s|@DEFINES@|$defines|" \
+  "$here/pkg/src/Makevars.in" >"$out/src/Makevars.in"
+
+mkdir -p "$out/tests/testthat"
+cp "$root/tests/data/host_fits.csv" "$out/tests/testthat/host_fits.csv"
+
+echo "$out"

@@ -1,0 +1,52 @@
+\name{johnson_fit_data}
+\alias{johnson_fit_data}
+\title{Fit a Johnson Curve to Data}
+\description{
+  Fits a Johnson curve to a sample, by its moments or by four of its
+  percentiles.
+}
+\usage{
+johnson_fit_data(x, method = c("moments", "percentiles"), exact = FALSE)
+}
+\arguments{
+  \item{x}{a numeric vector of data (finite values).}
+  \item{method}{\code{"moments"}: the fit of \code{\link{johnson_fit}} to
+    the moments of the sample, taken as a distribution (divisor \eqn{n};
+    they always belong to a distribution, so a curve is always found).
+    \code{"percentiles"}: the four-percentile fit of Slifker and Shapiro
+    (1980): the sample quantiles at the normal points \eqn{-3z, -z, z, 3z}
+    (\eqn{z = 0.524}: the 5.8, 30, 70 and 94.2 \% points) choose the family
+    and give the parameters in closed form, so that the curve passes through
+    the four points.}
+  \item{exact}{for \code{method = "moments"}: \code{TRUE} for the exact fit
+    (see \code{\link{johnson_fit}}).}
+}
+\value{
+  A \code{"johnson"} object as from \code{\link{johnson_fit}}, with in
+  addition \code{method}, \code{count} (the number of values),
+  \code{outside} (the numbers of values below and above the range of a
+  fitted SL or SB curve) and, for the percentile fit, \code{z},
+  \code{quantiles} and \code{ratio} (the ratio \eqn{mn/p^2} that chose the
+  family). For the fit by moments, \code{requested} holds the sample
+  moments.
+}
+\section{Errors and warnings}{
+  Fewer than four values, values that are all equal, values that are not
+  finite, or (for the percentile fit) tied quantiles are errors. A fitted SL
+  or SB curve whose bound falls inside the data is returned with a warning
+  that says how many values lie beyond it.
+}
+\references{
+  Slifker, J. F. and Shapiro, S. S. (1980). The Johnson system: selection
+  and parameter estimation. \emph{Technometrics} \bold{22}, 239--246.
+}
+\seealso{\code{\link{johnson_fit}}, \code{\link{plot.johnson}}}
+\examples{
+set.seed(7)
+x <- rlnorm(1000, 0, 0.5)
+johnson_fit_data(x)
+fit <- johnson_fit_data(x, method = "percentiles")
+fit
+plot(fit, data = x)
+}
+\keyword{distribution}

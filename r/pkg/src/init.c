@@ -1,0 +1,307 @@
+/*
+ * init.c - the .Call entry points of the R package: thin wrappers over the
+ * curve layer (korvath_curves.h). Each converts R vectors into plain
+ * buffers, makes one call and wraps what comes back; none computes anything
+ * the curve layer computes.
+ *
+ * A curve travels from R as the double vector c(family, gamma, delta,
+ * lambda, xi), whose parameters are the float values the fit wrote (every
+ * float is exactly a double, so nothing is rounded on the way back).
+ *
+ * Errors are not raised here: an entry point returns a character string with
+ * the fault in words instead of its result, and the R function that called it
+ * raises the error in its own name.
+ */
+#include <float.h>
+#include <math.h>
+#include <string.h>
+
+#include <R.h>
+#include <Rinternals.h>
+#include <R_ext/Rdynload.h>
+
+#include "korvath_curves.h"
+#ifdef KORVATH_R_DATA
+#include "korvath_data.h"
+#endif
+
+static SEXP fault_string(const char *text)
+{
+  return ScalarString(mkChar(text));
+}
+
+/* A parameter of the curve vector as a float; 0 when it lies beyond single
+ * precision (the conversion would be undefined), with *bad set. */
+static float to_float(double v, int *bad)
+{
+  if (isfinite(v) && fabs(v) > FLT_MAX) {
+    *bad = 1;
+    return 0.0f;
+  }
+  return (float)v;
+}
+
+/* Reads the curve vector into *c. Returns NULL when it is a valid curve, else
+ * the reason in words (written to message). */
+static const char *read_curve(SEXP s, korvath_curve *c, char *message,
+                              size_t size)
+{
+  const double *v;
+  int bad = 0;
+  if (!isReal(s) || XLENGTH(s) != 5)
+    return "a curve is five numbers: family, gamma, delta, lambda, xi";
+  v = REAL(s);
+  /* An unknown family code becomes 0, which the curve check words. */
+  c->family = (v[0] >= KORVATH_SL && v[0] <= KORVATH_TWO_POINT)
+                  ? (int32_t)v[0]
+                  : 0;
+  c->gamma = to_float(v[1], &bad);
+  c->delta = to_float(v[2], &bad);
+  c->lambda = to_float(v[3], &bad);
+  c->xi = to_float(v[4], &bad);
+  if (bad)
+    return "a curve parameter lies beyond single precision";
+  if (korvath_curve_check(c, message, size) != KORVATH_OK)
+    return message;
+  return NULL;
+}
+
+typedef int (*array_function)(const korvath_curve *, const double *,
+                              double *, size_t);
+
+static const struct {
+  const char *name;
+  array_function function;
+} array_functions[] = {
+    {"cdf", korvath_cdf},
+    {"sf", korvath_sf},
+    {"logcdf", korvath_logcdf},
+    {"logsf", korvath_logsf},
+    {"ppf", korvath_ppf},
+    {"isf", korvath_isf},
+    {"pdf", korvath_pdf},
+    {"logpdf", korvath_logpdf},
+    {"normal_score", korvath_normal_score},
+    {"from_normal", korvath_from_normal},
+    {"sample_normal", korvath_sample_normal},
+    {"sample_uniform", korvath_sample_uniform},
+};
+
+/* korvath_apply(curve, x, what): the array function named what over the
+ * double vector x, as a new double vector. An NA element of x gives NA (the
+ * curve layer gives NaN for it, and R tells NA from NaN). */
+static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what)
+{
+  korvath_curve c;
+  char message[200];
+  const char *reason;
+  const char *name;
+  array_function function = NULL;
+  size_t i, n;
+  int status;
+  SEXP out;
+
+  if (!isString(what) || XLENGTH(what) != 1)
+    return fault_string("the function name is one string");
+  name = CHAR(STRING_ELT(what, 0));
+  for (i = 0; i < sizeof array_functions / sizeof array_functions[0]; ++i)
+    if (strcmp(name, array_functions[i].name) == 0)
+      function = array_functions[i].function;
+  if (function == NULL)
+    return fault_string("no such curve function");
+  if (!isReal(x))
+    return fault_string("the values are not a double vector");
+  reason = read_curve(curve, &c, message, sizeof message);
+  if (reason != NULL)
+    return fault_string(reason);
+
+  n = (size_t)XLENGTH(x);
+  out = PROTECT(allocVector(REALSXP, (R_xlen_t)n));
+  if (n > 0) {
+    const double *in = REAL(x);
+    double *result = REAL(out);
+    status = function(&c, in, result, n);
+    if (status != KORVATH_OK) {
+      UNPROTECT(1);
+      return fault_string(korvath_status_text(status));
+    }
+    for (i = 0; i < n; ++i)
+      if (R_IsNA(in[i]))
+        result[i] = NA_REAL;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+/* korvath_moments(curve): c(mean, sd, skew, kurt) of the curve. */
+static SEXP korvath_moments_of(SEXP curve)
+{
+  korvath_curve c;
+  korvath_moments m;
+  char message[200];
+  const char *reason = read_curve(curve, &c, message, sizeof message);
+  int status;
+  SEXP out;
+  if (reason != NULL)
+    return fault_string(reason);
+  status = korvath_curve_moments(&c, &m);
+  if (status != KORVATH_OK)
+    return fault_string(korvath_status_text(status));
+  out = PROTECT(allocVector(REALSXP, 4));
+  REAL(out)[0] = m.mean;
+  REAL(out)[1] = m.sd;
+  REAL(out)[2] = m.skew;
+  REAL(out)[3] = m.kurt;
+  UNPROTECT(1);
+  return out;
+}
+
+static const char *fit_names[] = {
+    "family",  "gamma",      "delta",    "lambda",    "xi",
+    "status",  "core_fault", "argument", "fault",     "message",
+    "converged", "iterations", "max_error", ""};
+
+/* The fields of a fit as a named list; exact is NULL for the plain fits
+ * (converged, iterations and max_error are then NA). */
+static SEXP wrap_fit(const korvath_fitted *f, const korvath_exact *exact)
+{
+  SEXP out = PROTECT(mkNamed(VECSXP, fit_names));
+  SET_VECTOR_ELT(out, 0, ScalarInteger(f->curve.family));
+  SET_VECTOR_ELT(out, 1, ScalarReal(f->curve.gamma));
+  SET_VECTOR_ELT(out, 2, ScalarReal(f->curve.delta));
+  SET_VECTOR_ELT(out, 3, ScalarReal(f->curve.lambda));
+  SET_VECTOR_ELT(out, 4, ScalarReal(f->curve.xi));
+  SET_VECTOR_ELT(out, 5, ScalarInteger(f->status));
+  SET_VECTOR_ELT(out, 6, ScalarInteger(f->core_fault));
+  SET_VECTOR_ELT(out, 7, ScalarInteger(f->argument));
+  SET_VECTOR_ELT(out, 8, mkString(korvath_status_text(f->status)));
+  SET_VECTOR_ELT(out, 9, mkString(f->message));
+  SET_VECTOR_ELT(out, 10,
+                 ScalarLogical(exact ? (exact->converged != 0) : NA_LOGICAL));
+  SET_VECTOR_ELT(out, 11,
+                 ScalarInteger(exact ? exact->iterations : NA_INTEGER));
+  SET_VECTOR_ELT(out, 12, ScalarReal(exact ? exact->max_error : NA_REAL));
+  UNPROTECT(1);
+  return out;
+}
+
+static int scalar_double(SEXP s, double *v)
+{
+  if (!isReal(s) || XLENGTH(s) != 1)
+    return 0;
+  *v = REAL(s)[0];
+  return 1;
+}
+
+/* korvath_fit(mean, sd, skew, kurt, exact): the checked fit (the
+ * three-moment fit when kurt is NULL) or the exact fit. */
+static SEXP korvath_fit_moments(SEXP mean, SEXP sd, SEXP skew, SEXP kurt,
+                                SEXP exact)
+{
+  double m, s, k, b = 0.0;
+  korvath_fitted f;
+  korvath_exact e;
+  if (!scalar_double(mean, &m) || !scalar_double(sd, &s) ||
+      !scalar_double(skew, &k) || (!isNull(kurt) && !scalar_double(kurt, &b)))
+    return fault_string("the moments are single doubles");
+  memset(&f, 0, sizeof f);
+  memset(&e, 0, sizeof e);
+  if (asLogical(exact) == TRUE) {
+    if (isNull(kurt))
+      return fault_string("the exact fit needs kurt");
+    korvath_fit_exact(m, s, k, b, &e);
+    return wrap_fit(&e.fit, &e);
+  }
+  if (isNull(kurt))
+    korvath_fit3(m, s, k, &f);
+  else
+    korvath_fit(m, s, k, b, &f);
+  return wrap_fit(&f, NULL);
+}
+
+/* korvath_fit_data(x, method, exact): the fit from data by moments (method
+ * 0, the plain sample moments) or by four percentiles (method 1, at the
+ * default normal point): the fields of a fit with those of the data. */
+static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact)
+{
+#ifdef KORVATH_R_DATA
+  static const char *names[] = {"fit", "count", "min", "max", "sample",
+                                "z", "quantiles", "ratio", "below", "above",
+                                "data_message", ""};
+  korvath_data_fit d;
+  korvath_fitted f;
+  korvath_exact e;
+  SEXP out, v;
+  int by_percentiles;
+  if (!isReal(x))
+    return fault_string("the data are not a double vector");
+  by_percentiles = asInteger(method) == KORVATH_BY_PERCENTILES;
+  memset(&d, 0, sizeof d);
+  if (by_percentiles)
+    korvath_fit_data_percentiles(REAL(x), (size_t)XLENGTH(x), 0.0, NULL, &d);
+  else
+    korvath_fit_data_moments(REAL(x), NULL, (size_t)XLENGTH(x), KORVATH_PLAIN,
+                             asLogical(exact) == TRUE, &d);
+  /* The fit's fields in the shape of the moment fits. */
+  memset(&f, 0, sizeof f);
+  memset(&e, 0, sizeof e);
+  f.curve = d.curve;
+  f.status = d.status;
+  f.core_fault = d.core_fault;
+  f.argument = -1;
+  memcpy(f.message, d.message, sizeof f.message);
+  f.message[sizeof f.message - 1] = '\0';
+  e.converged = d.converged;
+  e.iterations = d.iterations;
+  e.max_error = d.max_error;
+
+  out = PROTECT(mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0,
+                 wrap_fit(&f, (!by_percentiles && asLogical(exact) == TRUE)
+                                  ? &e
+                                  : NULL));
+  SET_VECTOR_ELT(out, 1, ScalarReal(d.sample.count));
+  SET_VECTOR_ELT(out, 2, ScalarReal(d.sample.min));
+  SET_VECTOR_ELT(out, 3, ScalarReal(d.sample.max));
+  v = allocVector(REALSXP, 4);
+  SET_VECTOR_ELT(out, 4, v);
+  REAL(v)[0] = d.sample.moments.mean;
+  REAL(v)[1] = d.sample.moments.sd;
+  REAL(v)[2] = d.sample.moments.skew;
+  REAL(v)[3] = d.sample.moments.kurt;
+  SET_VECTOR_ELT(out, 5, ScalarReal(d.z));
+  v = allocVector(REALSXP, 4);
+  SET_VECTOR_ELT(out, 6, v);
+  memcpy(REAL(v), d.quantiles, sizeof d.quantiles);
+  SET_VECTOR_ELT(out, 7, ScalarReal(d.ratio));
+  SET_VECTOR_ELT(out, 8, ScalarReal((double)d.below));
+  SET_VECTOR_ELT(out, 9, ScalarReal((double)d.above));
+  SET_VECTOR_ELT(out, 10, mkString(d.message));
+  UNPROTECT(1);
+  return out;
+#else
+  (void)x;
+  (void)method;
+  (void)exact;
+  return fault_string("the fit from data is not part of this build");
+#endif
+}
+
+/* The cast goes through void (*)(void), the one function type that any
+ * function pointer converts to without a warning. */
+#define CALL_METHOD(name, function, n)                                        \
+  { name, (DL_FUNC)(void (*)(void))(function), n }
+
+static const R_CallMethodDef call_methods[] = {
+    CALL_METHOD("korvath_apply", korvath_apply, 3),
+    CALL_METHOD("korvath_moments", korvath_moments_of, 1),
+    CALL_METHOD("korvath_fit", korvath_fit_moments, 5),
+    CALL_METHOD("korvath_fit_data", korvath_fit_from_data, 3),
+    {NULL, NULL, 0}};
+
+void R_init_korvath(DllInfo *dll)
+{
+  R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
+  R_useDynamicSymbols(dll, FALSE);
+  R_forceSymbols(dll, TRUE);
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(korvath)
+
+test_check("korvath")
