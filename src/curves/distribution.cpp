@@ -155,7 +155,10 @@ struct pdf_kernel {
     const double z = F::z(p, x);
     if (std::isnan(z)) return nan;
     if (!std::isfinite(z)) return 0.0;  // outside the range, or at infinity
-    return normal_pdf(z) * F::slope(p, x);
+    // Next to the end of a range the slope overflows: then in logarithms.
+    const double slope = F::slope(p, x);
+    if (slope > 0 && slope < inf) return normal_pdf(z) * slope;
+    return std::exp(normal_logpdf(z) + F::log_slope(p, x));
   }
   static double discrete(const two_point& t, double x) { return t.pmf(x); }
 };

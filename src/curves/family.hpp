@@ -74,7 +74,16 @@ struct sl {
 // x = xi + lambda sinh((z - gamma) / delta).
 struct su {
   static double z(const params& p, double x) {
-    return p.gamma + p.delta * std::asinh((x - p.xi) / p.lambda);
+    const double u = (x - p.xi) / p.lambda;
+    if (std::isinf(u) && std::isfinite(x)) {
+      // Beyond the double range of u: asinh u = ln 2|u| to the last bit.
+      const double ln2 = 0.69314718055994530942;
+      return p.gamma +
+             p.delta * std::copysign(ln2 + std::log(std::fabs(x - p.xi)) -
+                                         std::log(p.lambda),
+                                     u);
+    }
+    return p.gamma + p.delta * std::asinh(u);
   }
   static double x(const params& p, double z) {
     return p.xi + p.lambda * std::sinh((z - p.gamma) / p.delta);
@@ -99,7 +108,10 @@ struct sb {
     if (std::isnan(a) || std::isnan(b)) return nan;
     if (!(a > 0)) return -inf;
     if (!(b > 0)) return inf;
-    return p.gamma + p.delta * std::log(a / b);
+    // Within a few doubles of an end the quotient leaves the double range.
+    const double r = a / b;
+    if (r > 0 && r < inf) return p.gamma + p.delta * std::log(r);
+    return p.gamma + p.delta * (std::log(a) - std::log(b));
   }
   static double x(const params& p, double z) {
     const double t = (z - p.gamma) / p.delta;

@@ -21,23 +21,36 @@ namespace {
 
 constexpr const char* argument_name[4] = {"mean", "sd", "skew", "kurt"};
 
+// Resets the status of a result; the curve is written only on success.
 void reset(korvath_fitted& out) {
-  out.curve = korvath_curve{KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f};
   out.status = KORVATH_OK;
   out.core_fault = -1;
   out.argument = -1;
   out.message[0] = '\0';
 }
 
-// The fitted curve must be one the layer accepts.
-int accept_curve(korvath_fitted& out, int status_if_good) {
+// The fitted curve c must be one the layer accepts; only then is it written.
+int accept_curve(korvath_fitted& out, const korvath_curve& c,
+                 int status_if_good) {
   char why[160];
-  if (check_curve(out.curve, why, sizeof why) != KORVATH_OK) {
+  if (check_curve(c, why, sizeof why) != KORVATH_OK) {
     return fail(out, KORVATH_E_NO_CURVE, -1,
                 "the fit yielded no valid curve: %s", why);
   }
+  out.curve = c;
   out.status = status_if_good;
   return status_if_good;
+}
+
+// Moments below the boundary line belong to no distribution.
+int check_possible(double skew, double kurt, korvath_fitted& out) {
+  if (kurt < skew * skew + 1) {
+    return fail(out, KORVATH_E_IMPOSSIBLE, 3,
+                "kurt = %.9g is below skew^2 + 1 = %.9g: no distribution has "
+                "these moments",
+                kurt, skew * skew + 1);
+  }
+  return KORVATH_OK;
 }
 
 }  // namespace
@@ -115,10 +128,9 @@ int fit_checked(double mean, double sd, double skew, double kurt,
                 "sd = %.9g: the standard deviation must not be negative", sd);
   }
   c.family = type;
-  out.curve = c;
-  const int status =
-      accept_curve(out, fault == KORVATH_JNSN_SUBSTITUTE ? KORVATH_W_SUBSTITUTE
-                                                         : KORVATH_OK);
+  const int status = accept_curve(
+      out, c,
+      fault == KORVATH_JNSN_SUBSTITUTE ? KORVATH_W_SUBSTITUTE : KORVATH_OK);
   if (status == KORVATH_W_SUBSTITUTE) {
     const family_traits* t = traits(type);
     std::snprintf(out.message, sizeof out.message,
@@ -155,12 +167,12 @@ int korvath_fit_su(double mean, double sd, double skew, double kurt,
   if (out == nullptr) return KORVATH_E_ARGUMENT;
   const int status = check_moments(mean, sd, skew, kurt, true, *out);
   if (status != KORVATH_OK) return status;
+  if (check_possible(skew, kurt, *out) != KORVATH_OK) return out->status;
   const float m = static_cast<float>(mean), s = static_cast<float>(sd),
               k = static_cast<float>(skew), b2 = static_cast<float>(kurt);
-  korvath_curve& c = out->curve;
-  c.family = KORVATH_SU;
+  korvath_curve c{KORVATH_SU, 0.0f, 0.0f, 0.0f, 0.0f};
   sufit_(&m, &s, &k, &b2, &c.gamma, &c.delta, &c.lambda, &c.xi);
-  return accept_curve(*out, KORVATH_OK);
+  return accept_curve(*out, c, KORVATH_OK);
 }
 
 int korvath_fit_sb(double mean, double sd, double skew, double kurt,
@@ -168,10 +180,10 @@ int korvath_fit_sb(double mean, double sd, double skew, double kurt,
   if (out == nullptr) return KORVATH_E_ARGUMENT;
   const int status = check_moments(mean, sd, skew, kurt, true, *out);
   if (status != KORVATH_OK) return status;
+  if (check_possible(skew, kurt, *out) != KORVATH_OK) return out->status;
   const float m = static_cast<float>(mean), s = static_cast<float>(sd),
               k = static_cast<float>(skew), b2 = static_cast<float>(kurt);
-  korvath_curve& c = out->curve;
-  c = korvath_curve{KORVATH_SB, 0.0f, 0.0f, 0.0f, 0.0f};
+  korvath_curve c{KORVATH_SB, 0.0f, 0.0f, 0.0f, 0.0f};
   korvath_flag fault = 0;
   sbfit_(&m, &s, &k, &b2, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
   out->core_fault = fault;
@@ -180,7 +192,7 @@ int korvath_fit_sb(double mean, double sd, double skew, double kurt,
                 "the SB fit failed for these moments (no convergence, or "
                 "they lie outside the SB region)");
   }
-  return accept_curve(*out, KORVATH_OK);
+  return accept_curve(*out, c, KORVATH_OK);
 }
 
 }  // extern "C"

@@ -235,7 +235,7 @@ TEST(Faults, SurfacedAsEnumsWithMessagesNamingTheArgument) {
   EXPECT_TRUE(sub.has_curve());
   EXPECT_EQ(sub.curve.type(), family::sl);
   EXPECT_EQ(korvath::fit_su(0, 1, 0.5, 3.1).fault, fault::no_curve);
-  EXPECT_EQ(korvath::fit_sb(0, 1, 0.5, 1.2).fault, fault::no_curve);
+  EXPECT_EQ(korvath::fit_sb(0, 1, 0.5, 1.2).fault, fault::impossible);
   EXPECT_EQ(korvath::fit_sb(1, 2, 0.5, 2.5).fault, fault::none);
   EXPECT_EQ(korvath::to_string(fault::impossible),
             "no distribution has these moments: kurtosis is below skewness "
