@@ -46,3 +46,21 @@ transform = [(s[0], v) + s[1:] for s in sets for v in values[::3]] + \
 pack_t = lambda r: struct.pack("<i5f", *r)
 write("subsnv", transform, pack_t)
 write("subajv", transform, pack_t)
+
+# curves: a curve (type, gamma, delta, lambda, xi) and up to eight doubles
+# (values, probabilities or normal variates alike)
+curves = sets + [
+    (3, -1.5, 0.2, 2, 1), (2, -8.31862, 3.15535, 0.834329, -5.09308),
+    (1, 0.5, 1.2, 0.5, 0), (3, 0.5, 1.5, -2, 0), (4, 0, -1, 0, 0),
+    (5, 0, 0.0, 0, 1.5), (5, 0, 0.25, -1, 2), (2, 0, 1, 1e-40, 0),
+]
+arrays = [
+    (0.5, 0.0, 1.0, -1.0, nan, inf, -inf, 1e-300),
+    (5e-324, 1e-310, 3.0, 2.9999999999999996, 1.0000000000000002, 1e308,
+     -1e308, 0.25),
+    (-37.5, -8.0, 0.0, 8.0, 37.5, 1e5, 1 - 2.0 ** -53, 0.75),
+    (2.0, 1.5),
+]
+pack_c = lambda r: struct.pack("<i4f", *r[0]) + struct.pack(
+    "<%dd" % len(r[1]), *r[1])
+write("curves", [(s, a) for s in curves for a in arrays], pack_c)

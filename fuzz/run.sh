@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the six fuzz targets into DIR and runs each for a fixed number of
-# inputs from its seed corpus, two at a time; fails on any finding (a failed
+# Builds the fuzz targets (one per routine of korvath.h, and one for the
+# array functions of the curve layer, korvath_curves.h) into DIR and runs
+# each for a fixed number of inputs from its seed corpus, two at a time;
+# fails on any finding (a failed
 # contract check, a sanitizer report, a crash, a timeout or running out of
 # memory).
 #
@@ -20,10 +22,17 @@ scale=${2:-1}
 cxx=${CXX_FUZZ:-clang++}
 
 # Inputs per target: each takes about 30 s on one core of a 3 GHz machine,
-# all six about 90 s on two cores.
+# all seven about two minutes on two cores.
 declare -A runs=(
   [jnsn]=1200000 [mom]=400000 [sbfit]=400000
   [sufit]=6000000 [subajv]=15000000 [subsnv]=15000000
+  [curves]=1000000
+)
+# The longest input: the routines' inputs are at most eight 32-bit words;
+# the curve target reads a curve (five words) and up to eight doubles.
+declare -A max_len=(
+  [jnsn]=32 [mom]=32 [sbfit]=32 [sufit]=32 [subajv]=32 [subsnv]=32
+  [curves]=84
 )
 
 mkdir -p "$out/obj" "$out/corpus" "$out/artifacts" "$out/logs"
@@ -31,16 +40,33 @@ flags=(-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer
        -fno-sanitize-recover=all -I"$top/include" -I"$top/src" -I"$top/tests")
 
 echo "== building the fuzz targets in $out"
-objs=()
-for src in "$top"/src/*.cpp "$top"/src/*/*.cpp; do
-  obj="$out/obj/$(basename "$src" .cpp).o"
+# The six routines, as the core library builds them (no exceptions, no RTTI),
+# and the curve layer over them, as its library builds it.
+core_objs=()
+for src in "$top"/src/*.cpp "$top"/src/frame/*.cpp "$top"/src/transform/*.cpp \
+           "$top"/src/fit/*.cpp; do
+  [ -e "$src" ] || continue
+  obj="$out/obj/core-$(basename "$src" .cpp).o"
   "$cxx" "${flags[@]}" -fno-exceptions -fno-rtti -fno-threadsafe-statics \
     -fsanitize=fuzzer-no-link,address,undefined -c "$src" -o "$obj"
-  objs+=("$obj")
+  core_objs+=("$obj")
 done
+curve_objs=()
+while IFS= read -r src; do
+  obj="$out/obj/curves-$(echo "${src#"$top"/src/curves/}" | tr / -)"
+  obj="${obj%.cpp}.o"
+  "$cxx" "${flags[@]}" -pthread \
+    -fsanitize=fuzzer-no-link,address,undefined -c "$src" -o "$obj"
+  curve_objs+=("$obj")
+done < <(find "$top/src/curves" -name '*.cpp' | sort)
 for t in "${!runs[@]}"; do
-  "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined \
-    "$here/${t}_fuzz.cpp" "${objs[@]}" -o "$out/${t}_fuzz"
+  if [ "$t" = curves ]; then
+    "$cxx" "${flags[@]}" -pthread -fsanitize=fuzzer,address,undefined \
+      "$here/${t}_fuzz.cpp" "${curve_objs[@]}" "${core_objs[@]}" -o "$out/${t}_fuzz"
+  else
+    "$cxx" "${flags[@]}" -fsanitize=fuzzer,address,undefined \
+      "$here/${t}_fuzz.cpp" "${core_objs[@]}" -o "$out/${t}_fuzz"
+  fi
 done
 
 run_one() {
@@ -48,7 +74,7 @@ run_one() {
   rm -rf "$out/corpus/$t"
   mkdir -p "$out/corpus/$t"
   local start=$SECONDS
-  if "$out/${t}_fuzz" -runs="$n" -seed=1 -max_len=32 -timeout=10 \
+  if "$out/${t}_fuzz" -runs="$n" -seed=1 -max_len="${max_len[$t]}" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$out/artifacts/${t}-" \
       "$out/corpus/$t" "$here/corpus/$t" >"$out/logs/$t.log" 2>&1; then
@@ -63,7 +89,7 @@ run_one() {
 echo "== fuzzing"
 failed=0
 pids=()
-for t in jnsn sbfit mom sufit subajv subsnv; do
+for t in jnsn sbfit mom sufit subajv subsnv curves; do
   run_one "$t" &
   pids+=($!)
   if [ ${#pids[@]} -eq 2 ]; then

@@ -30,9 +30,13 @@ from ._errors import InexactFitWarning, KorvathError, SubstituteCurveWarning
 from ._fit import ExactFit, ExactFits, fit, fit_exact, fit_sb, fit_su, \
     moments_sb
 from ._library import LibraryNotFoundError
+from .data import DataFit, GoodnessOfFit, fit_data, goodness_of_fit, \
+    plot_fit, sample_moments
 
 __all__ = [
     "Curve",
+    "DataFit",
+    "GoodnessOfFit",
     "ExactFit",
     "ExactFits",
     "Family",
@@ -42,8 +46,12 @@ __all__ = [
     "Moments",
     "SubstituteCurveWarning",
     "fit",
+    "fit_data",
     "fit_exact",
     "fit_sb",
     "fit_su",
+    "goodness_of_fit",
     "moments_sb",
+    "plot_fit",
+    "sample_moments",
 ]

@@ -170,6 +170,8 @@ double inside(const params& p, double z) {
     const double lo = Family::lower(p), hi = Family::upper(p);
     if (x <= lo) x = std::nextafter(lo, inf);
     if (x >= hi) x = std::nextafter(hi, -inf);
+    // A range too narrow to hold a double inside: its lower end.
+    if (x < lo) x = lo;
   }
   return x;
 }

@@ -49,4 +49,18 @@ std::size_t first_not_finite(const double* x, std::size_t n);
 void quantiles_in_place(double* s, std::size_t n, const double* p, double* q,
                         std::size_t np);
 
+// Resets a fit result: NaN parameters and moments, no fault of the core.
+void start_fit(korvath_data_fit* out, int method);
+
+// The values at or beyond the lower and upper end of an SL or SB curve's
+// range (none for the other families).
+void count_outside_range(const korvath_curve& c, const double* x,
+                         std::size_t n, std::size_t* below, std::size_t* above);
+
+// A warning in out->message when below or above is not 0.
+void describe_outside(korvath_data_fit* out);
+
+// Sorts n finite or infinite values (no NaN) into increasing order.
+void sort_values(double* a, std::size_t n);
+
 }  // namespace korvath::data

@@ -1,0 +1,315 @@
+"""From data to a Johnson curve: sample moments, the fit by moments or by
+percentiles, the goodness of fit, and a picture of the fit.
+
+    >>> import numpy as np, korvath
+    >>> x = np.random.default_rng(1).gamma(2.0, size=10_000)
+    >>> result = korvath.fit_data(x, method="percentiles")
+    >>> result.curve.family
+    <Family.SB: 3>
+
+Every number comes from the curve library (korvath_data.h in
+libkorvath_curves); this module checks arguments, drops NaN values when
+asked (``nan_policy="omit"``), makes one call and wraps the result.
+"""
+
+import ctypes
+import threading
+from typing import NamedTuple, Optional, Tuple
+
+import numpy as np
+
+from ._curve import Curve, Moments
+from ._errors import KorvathError, SubstituteCurveWarning, W_SUBSTITUTE
+from ._library import CurveStruct, MESSAGE_SIZE, MomentsStruct, library
+
+__all__ = ["DataFit", "GoodnessOfFit", "fit_data", "goodness_of_fit",
+           "plot_fit", "sample_moments"]
+
+PLAIN, CORRECTED = 0, 1
+BY_MOMENTS, BY_PERCENTILES = 0, 1
+
+
+# ---- the structures of korvath_data.h ---------------------------------------
+
+class _Sample(ctypes.Structure):
+    _fields_ = [("moments", MomentsStruct), ("count", ctypes.c_double),
+                ("min", ctypes.c_double), ("max", ctypes.c_double),
+                ("estimator", ctypes.c_int32), ("status", ctypes.c_int32),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class _DataFit(ctypes.Structure):
+    _fields_ = [("curve", CurveStruct), ("gamma", ctypes.c_double),
+                ("delta", ctypes.c_double), ("lambda_", ctypes.c_double),
+                ("xi", ctypes.c_double), ("status", ctypes.c_int32),
+                ("method", ctypes.c_int32), ("core_fault", ctypes.c_int32),
+                ("converged", ctypes.c_int32), ("iterations", ctypes.c_int32),
+                ("max_error", ctypes.c_double), ("sample", _Sample),
+                ("z", ctypes.c_double), ("quantiles", ctypes.c_double * 4),
+                ("ratio", ctypes.c_double), ("below", ctypes.c_size_t),
+                ("above", ctypes.c_size_t),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class _Gof(ctypes.Structure):
+    _fields_ = [("count", ctypes.c_double), ("ks", ctypes.c_double),
+                ("ks_pvalue", ctypes.c_double), ("ad", ctypes.c_double),
+                ("ad_pvalue", ctypes.c_double), ("below", ctypes.c_size_t),
+                ("above", ctypes.c_size_t), ("status", ctypes.c_int32),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+_P, _N, _INT, _D = ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, \
+    ctypes.c_double
+_C = ctypes.POINTER(CurveStruct)
+_SIGNATURES = {
+    "korvath_sample_moments": [_P, _P, _N, _INT, _P],
+    "korvath_sample_quantiles": [_P, _N, _P, _P, _N, _P],
+    "korvath_fit_data_moments": [_P, _P, _N, _INT, _INT, _P],
+    "korvath_fit_data_percentiles": [_P, _N, _D, _P, _P],
+    "korvath_goodness_of_fit": [_C, _P, _N, _INT, _P, _P],
+}
+_bind_lock = threading.Lock()
+_bound = None
+
+
+def _lib():
+    global _bound
+    if _bound is None:
+        with _bind_lock:
+            if _bound is None:
+                handle = library()
+                for name, argtypes in _SIGNATURES.items():
+                    routine = getattr(handle, name)
+                    routine.argtypes = argtypes
+                    routine.restype = _INT
+                _bound = handle
+    return _bound
+
+
+def _text(struct):
+    return struct.message.decode("utf-8", "replace")
+
+
+def _fault(status, struct, routine):
+    text = _text(struct) or \
+        _lib().korvath_status_text(status).decode("utf-8", "replace")
+    return KorvathError(text, status, routine)
+
+
+# ---- arguments --------------------------------------------------------------
+
+def _values(x, name, nan_policy):
+    """x as a flat, contiguous float64 array; NaN values dropped for
+    nan_policy="omit" (with their weights), refused by the library for
+    "raise"."""
+    if nan_policy not in ("raise", "omit"):
+        raise ValueError(f"nan_policy must be 'raise' or 'omit', not "
+                         f"{nan_policy!r}")
+    if isinstance(x, (str, bytes)) or x is None:
+        raise TypeError(f"{name} must be an array of real numbers, not "
+                        f"{type(x).__name__}")
+    array = np.asarray(x)
+    if array.dtype.kind not in "iuf":
+        raise TypeError(f"{name} must be an array of real numbers, not an "
+                        f"array of {array.dtype}")
+    return np.ascontiguousarray(array, dtype=np.float64).ravel()
+
+
+def _prepared(x, weights, nan_policy):
+    x = _values(x, "x", nan_policy)
+    w = None
+    if weights is not None:
+        w = _values(weights, "weights", "raise")
+        if w.shape != x.shape:
+            raise ValueError(f"weights has {w.size} values and x {x.size}: "
+                             "one weight a value")
+    if nan_policy == "omit":
+        keep = ~np.isnan(x)
+        if not keep.all():
+            x = np.ascontiguousarray(x[keep])
+            w = None if w is None else np.ascontiguousarray(w[keep])
+    return x, w
+
+
+def _address(array):
+    return None if array is None else array.ctypes.data
+
+
+# ---- results ----------------------------------------------------------------
+
+class DataFit(NamedTuple):
+    """A curve fitted to data, and what the fit used.
+
+    ``moments`` are the sample moments of the moment fit (None for the
+    percentile fit); ``quantiles`` the sample's points at -3z, -z, z, 3z and
+    ``ratio`` m n / p^2 for the percentile fit (None for the moment fit);
+    ``below`` and ``above`` count the values beyond the ends of an SL or SB
+    curve's range; ``message`` is a warning or "".
+    """
+
+    curve: Curve
+    method: str
+    moments: Optional[Moments]
+    quantiles: Optional[Tuple[float, float, float, float]]
+    ratio: Optional[float]
+    below: int
+    above: int
+    message: str
+
+
+class GoodnessOfFit(NamedTuple):
+    """The Kolmogorov-Smirnov D and Anderson-Darling A^2 of the normal scores
+    of a sample under a curve. The p-values are NaN when the curve was fitted
+    to the same data (``fitted=True``), where they would not hold."""
+
+    ks: float
+    ks_pvalue: float
+    ad: float
+    ad_pvalue: float
+    n: int
+    below: int
+    above: int
+
+
+# ---- the functions ----------------------------------------------------------
+
+def sample_moments(x, bias=True, weights=None, nan_policy="raise"):
+    """The mean, sd, skewness and kurtosis (beta2, 3 for the normal) of x.
+
+    ``bias=True`` (the default) gives the moments of the sample itself (sd
+    with divisor n, g1 and b2), which always belong to a distribution, so
+    the moment fit always finds a curve; ``bias=False`` the corrected ones
+    (sd with divisor n - 1, G1 and G2 + 3, as SciPy's skew(bias=False) and
+    kurtosis(fisher=False, bias=False) and spreadsheets give them).
+    ``weights`` are frequency weights. Raises KorvathError for fewer than
+    four values, NaN or infinite values (unless nan_policy="omit" drops
+    NaN), or no spread.
+    """
+    x, w = _prepared(x, weights, nan_policy)
+    out = _Sample()
+    status = _lib().korvath_sample_moments(
+        _address(x), _address(w), x.size, PLAIN if bias else CORRECTED,
+        ctypes.byref(out))
+    if status:
+        raise _fault(status, out, "korvath_sample_moments")
+    m = out.moments
+    return Moments(m.mean, m.sd, m.skew, m.kurt)
+
+
+def fit_data(x, method="moments", exact=False, weights=None, bias=True,
+             nan_policy="raise"):
+    """The Johnson curve fitted to the data x, as a DataFit (``.curve``).
+
+    method="moments" fits the curve with the sample moments (korvath.fit, or
+    korvath.fit_exact when exact=True; ``bias`` and ``weights`` as in
+    sample_moments); method="percentiles" fits the curve through the
+    sample's 5.8, 30, 70 and 94.2 % points (Slifker and Shapiro 1980; no
+    weights, no exact). A substitute curve comes with a
+    SubstituteCurveWarning.
+    """
+    if method not in ("moments", "percentiles"):
+        raise ValueError(f"method must be 'moments' or 'percentiles', not "
+                         f"{method!r}")
+    if method == "percentiles" and (exact or weights is not None):
+        raise ValueError("the percentile fit takes neither exact nor weights")
+    x, w = _prepared(x, weights, nan_policy)
+    out = _DataFit()
+    if method == "moments":
+        status = _lib().korvath_fit_data_moments(
+            _address(x), _address(w), x.size, PLAIN if bias else CORRECTED,
+            1 if exact else 0, ctypes.byref(out))
+        routine = "korvath_fit_data_moments"
+    else:
+        status = _lib().korvath_fit_data_percentiles(
+            _address(x), x.size, 0.0, None, ctypes.byref(out))
+        routine = "korvath_fit_data_percentiles"
+    if status not in (0, W_SUBSTITUTE):
+        raise _fault(status, out, routine)
+    curve = Curve.from_buffer_copy(out)
+    if status == W_SUBSTITUTE:
+        import warnings
+        warnings.warn(SubstituteCurveWarning(_text(out), curve), stacklevel=2)
+    m = out.sample.moments
+    return DataFit(
+        curve=curve, method=method,
+        moments=Moments(m.mean, m.sd, m.skew, m.kurt)
+        if method == "moments" else None,
+        quantiles=tuple(out.quantiles) if method == "percentiles" else None,
+        ratio=out.ratio if method == "percentiles" else None,
+        below=out.below, above=out.above, message=_text(out))
+
+
+def goodness_of_fit(curve, x, fitted=False, nan_policy="raise"):
+    """Kolmogorov-Smirnov and Anderson-Darling statistics of the normal
+    scores of x under curve, a GoodnessOfFit. Pass fitted=True when curve was
+    fitted to x: the p-values are then NaN (no tabulated distribution holds
+    for Johnson fits)."""
+    if not isinstance(curve, Curve):
+        raise TypeError(f"curve must be a korvath.Curve, not "
+                        f"{type(curve).__name__}")
+    x, _ = _prepared(x, None, nan_policy)
+    out = _Gof()
+    status = _lib().korvath_goodness_of_fit(
+        curve, _address(x), x.size, 1 if fitted else 0, None,
+        ctypes.byref(out))
+    if status:
+        raise _fault(status, out, "korvath_goodness_of_fit")
+    return GoodnessOfFit(out.ks, out.ks_pvalue, out.ad, out.ad_pvalue,
+                         int(out.count), out.below, out.above)
+
+
+def plot_fit(curve, x, path=None, nan_policy="raise"):
+    """A matplotlib figure of the fit: a histogram of x with the curve's
+    density, and a normal probability plot of the normal scores of x under
+    the curve. Saved as PNG to path when given. Needs matplotlib."""
+    import matplotlib
+    if path is not None:
+        matplotlib.use("Agg", force=False)
+    import matplotlib.pyplot as plt
+
+    x, _ = _prepared(x, None, nan_policy)
+    if x.size == 0:
+        raise ValueError("x has no values")
+    fig, (left, right) = plt.subplots(1, 2, figsize=(11, 4.4))
+    left.hist(x, bins="fd" if x.size > 1 else 10, density=True,
+              color="#c6d7ea", edgecolor="#5a7fa8", linewidth=0.6,
+              label="data")
+    lo, hi = float(x.min()), float(x.max())
+    margin = 0.05 * (hi - lo)
+    grid = np.linspace(lo - margin, hi + margin, 400)
+    density = np.nan_to_num(curve.pdf(grid), nan=0.0, posinf=0.0)
+    left.plot(grid, density, color="#c0392b", linewidth=2,
+              label="fitted curve")
+    left.set_ylabel("density")
+    left.set_title("Histogram and fitted density")
+    left.legend(frameon=False)
+    z = np.sort(curve.normal_score(x))
+    n = z.size
+    expected = np.array([_lib().korvath_normal_quantile((i + 0.5) / n)
+                         for i in range(n)]) if n <= 20000 else None
+    if expected is None:  # many values: 2000 of the order statistics
+        index = np.linspace(0, n - 1, 2000).astype(np.int64)
+        expected = np.array([_lib().korvath_normal_quantile((i + 0.5) / n)
+                             for i in index])
+        z = z[index]
+    shown = np.isfinite(z)
+    right.plot(expected[shown], z[shown], ".", color="#2c5d8f", markersize=4,
+               label="data")
+    if shown.any():
+        a = min(expected[shown][0], z[shown][0])
+        b = max(expected[shown][-1], z[shown][-1])
+        right.plot([a, b], [a, b], "--", color="#c0392b", linewidth=1.2,
+                   label="standard normal")
+    hidden = int((~shown).sum())
+    right.set_xlabel("expected normal quantile" + (
+        f"\n{hidden} values beyond the curve's range not shown"
+        if hidden else ""))
+    right.set_ylabel("normal score of the data under the curve")
+    right.set_title("Normal probability plot of the normal scores")
+    right.legend(frameon=False, loc="upper left")
+    fig.suptitle(str(curve))
+    fig.tight_layout()
+    if path is not None:
+        fig.savefig(path, dpi=100)
+    return fig

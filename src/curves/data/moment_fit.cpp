@@ -1,0 +1,66 @@
+// korvath_fit_data_moments: the library's moment fit (jnsn_, or the exact
+// fit) on the sample moments of the data.
+#include <cmath>
+#include <cstring>
+
+#include "curves/data/data.hpp"
+
+namespace korvath::data {
+namespace {
+
+int fit_data_moments(const double* x, const double* w, std::size_t n,
+                     int estimator, int exact, korvath_data_fit* out) {
+  start_fit(out, KORVATH_BY_MOMENTS);
+  const int status = korvath_sample_moments(x, w, n, estimator, &out->sample);
+  if (status != KORVATH_OK) {
+    std::memcpy(out->message, out->sample.message, sizeof out->message);
+    out->status = status;
+    return status;
+  }
+  const korvath_moments& m = out->sample.moments;
+  const char* fit_message;
+  if (exact) {
+    korvath_exact e;
+    korvath_fit_exact(m.mean, m.sd, m.skew, m.kurt, &e);
+    out->curve = e.fit.curve;
+    out->status = e.fit.status;
+    out->core_fault = e.fit.core_fault;
+    out->converged = e.converged;
+    out->iterations = e.iterations;
+    out->max_error = e.max_error;
+    std::memcpy(out->message, e.fit.message, sizeof out->message);
+  } else {
+    korvath_fitted f;
+    korvath_fit(m.mean, m.sd, m.skew, m.kurt, &f);
+    out->curve = f.curve;
+    out->status = f.status;
+    out->core_fault = f.core_fault;
+    std::memcpy(out->message, f.message, sizeof out->message);
+  }
+  fit_message = out->message;
+  if (out->status != KORVATH_OK && out->status != KORVATH_W_SUBSTITUTE) {
+    // The fit names the moment it rejected; say that it is the sample's.
+    char text[200];
+    std::memcpy(text, fit_message, sizeof text);
+    say(out->message, "the sample moments have no curve: %s", text);
+    out->curve = korvath_curve{};
+    return out->status;
+  }
+  out->gamma = out->curve.gamma;
+  out->delta = out->curve.delta;
+  out->lambda = out->curve.lambda;
+  out->xi = out->curve.xi;
+  count_outside_range(out->curve, x, n, &out->below, &out->above);
+  if (out->status == KORVATH_OK) describe_outside(out);
+  return out->status;
+}
+
+}  // namespace
+}  // namespace korvath::data
+
+extern "C" int korvath_fit_data_moments(const double* x, const double* weights,
+                                        std::size_t n, int estimator,
+                                        int exact, korvath_data_fit* out) {
+  if (out == nullptr) return KORVATH_E_ARGUMENT;
+  return korvath::data::fit_data_moments(x, weights, n, estimator, exact, out);
+}

@@ -1,0 +1,356 @@
+// korvath_sample_moments: mean, sd, skewness and kurtosis of a sample, with
+// optional frequency weights, in one pass over memory.
+//
+// Method. The data are cut into blocks of B = 1024 values. A block is read
+// twice while it sits in the first-level cache: once for its sum (and its
+// least and largest value), giving the pilot mean K, once for the sums
+// S_k = sum (x - K)^k, k = 1 .. 4, in eight independent lanes each. With
+// c = S1 / n_b, the central sums of the block about its exact mean K + c are
+//   M2 = S2 - c S1
+//   M3 = S3 - 3 c S2 + 2 c^2 S1
+//   M4 = S4 - 4 c S3 + 6 c^2 S2 - 3 c^3 S1
+// (c is of the order of the rounding error of K, so nothing cancels). Blocks
+// are merged pairwise, as in a binary counter, by the exact formulas for the
+// union of two samples a and b with n = n_a + n_b and d = mean_b - mean_a
+// (Chan, Golub and LeVeque 1979; Pebay 2008):
+//   M2 = M2a + M2b + d^2 n_a n_b / n
+//   M3 = M3a + M3b + d^3 n_a n_b (n_a - n_b) / n^2
+//        + 3 d (n_a M2b - n_b M2a) / n
+//   M4 = M4a + M4b + d^4 n_a n_b (n_a^2 - n_a n_b + n_b^2) / n^3
+//        + 6 d^2 (n_a^2 M2b + n_b^2 M2a) / n^2 + 4 d (n_a M3b - n_b M3a) / n
+// The mean is carried as an unevaluated sum hi + lo of two doubles, so that d
+// keeps its digits when the data sit on a large offset (1e9 + noise), and the
+// rounding error grows with log(n / B) rather than n.
+//
+// Measured (tests/curves/data/sample_moments_test.cpp): relative errors below
+// 1e-13 in sd, skewness and kurtosis against compensated long-double sums for
+// 1e9 + uniform noise, 1e12 + noise of 1e-2, 10^7 normal values, sorted data
+// and a leading outlier.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "curves/data/data.hpp"
+
+namespace korvath::data {
+namespace {
+
+constexpr std::size_t B = 1024;  // values per block
+
+// Four doubles in one vector; GCC and Clang spell vector code this way on
+// every target. The lanes are fixed by the source, so every build and every
+// clone of a kernel adds the same numbers in the same order (the SSE2 clone
+// does a vector in two halves), and -ffp-contract=off keeps every product
+// rounded.
+typedef double v4 __attribute__((vector_size(32)));
+
+// (Vectors travel by reference: a vector argument or result would change
+// the calling convention between the clones.)
+inline void load(v4* v, const double* p) { std::memcpy(v, p, sizeof *v); }
+
+// The block kernels in an AVX2 clone beside the baseline one, chosen when
+// the library is loaded (an ELF ifunc); elsewhere only the baseline.
+#if defined(__x86_64__) && defined(__ELF__)
+#define KORVATH_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVATH_CLONES
+#endif
+
+// The central sums of a group of values about its mean hi + lo.
+struct Sums {
+  double n = 0;  // count, or sum of weights
+  double hi = 0, lo = 0;
+  double m2 = 0, m3 = 0, m4 = 0;
+};
+
+// hi + lo = a + b exactly, hi the rounded sum (Knuth's TwoSum).
+inline void two_sum(double a, double b, double* hi, double* lo) {
+  const double s = a + b;
+  const double bb = s - a;
+  *lo = (a - (s - bb)) + (b - bb);
+  *hi = s;
+}
+
+Sums merge(const Sums& a, const Sums& b) {
+  if (a.n == 0) return b;
+  if (b.n == 0) return a;
+  const double na = a.n, nb = b.n, n = na + nb;
+  // d = mean_b - mean_a; hi_b - hi_a is exact when the means are close.
+  const double d = (b.hi - a.hi) + (b.lo - a.lo);
+  const double dn = d / n;
+  Sums s;
+  s.n = n;
+  s.m2 = a.m2 + b.m2 + d * dn * na * nb;
+  s.m3 = a.m3 + b.m3 + d * dn * dn * na * nb * (na - nb) +
+         3 * dn * (na * b.m2 - nb * a.m2);
+  s.m4 = a.m4 + b.m4 +
+         d * dn * dn * dn * na * nb * (na * na - na * nb + nb * nb) +
+         6 * dn * dn * (na * na * b.m2 + nb * nb * a.m2) +
+         4 * dn * (na * b.m3 - nb * a.m3);
+  // mean = hi_a + (lo_a + d n_b / n), renormalised.
+  two_sum(a.hi, a.lo + dn * nb, &s.hi, &s.lo);
+  return s;
+}
+
+// The block's central sums from its raw sums about the pilot K.
+Sums from_pilot(double n, double K, double S1, double S2, double S3,
+                double S4) {
+  const double c = S1 / n;
+  Sums s;
+  s.n = n;
+  s.m2 = S2 - c * S1;
+  s.m3 = S3 - 3 * c * S2 + 2 * c * c * S1;
+  s.m4 = S4 - 4 * c * S3 + 6 * c * c * S2 - 3 * c * c * c * S1;
+  two_sum(K, c, &s.hi, &s.lo);
+  return s;
+}
+
+inline double lanes(const v4& a, const v4& b) {
+  const v4 s = a + b;
+  return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+// One block without weights. False when its sum is not finite.
+KORVATH_CLONES
+bool block(const double* x, std::size_t nb, Sums* out, double* mn, double* mx) {
+  v4 s0 = {0, 0, 0, 0}, s1 = s0;
+  v4 lo = {x[0], x[0], x[0], x[0]}, hi = lo;
+  std::size_t i = 0;
+  for (; i + 8 <= nb; i += 8) {
+    v4 a, b;
+    load(&a, x + i);
+    load(&b, x + i + 4);
+    s0 += a;
+    s1 += b;
+    lo = a < lo ? a : lo;
+    hi = a > hi ? a : hi;
+    lo = b < lo ? b : lo;
+    hi = b > hi ? b : hi;
+  }
+  double sum = lanes(s0, s1);
+  double least = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+  double most = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+  for (; i < nb; ++i) {
+    sum += x[i];
+    least = std::min(least, x[i]);
+    most = std::max(most, x[i]);
+  }
+  if (!std::isfinite(sum)) return false;
+  const double K = sum / static_cast<double>(nb);
+
+  // S_k = sum (x - K)^k in two vectors of four lanes each.
+  const v4 k = {K, K, K, K};
+  v4 a1 = {0, 0, 0, 0}, a2 = a1, a3 = a1, a4 = a1;
+  v4 b1 = a1, b2 = a1, b3 = a1, b4 = a1;
+  i = 0;
+  for (; i + 8 <= nb; i += 8) {
+    v4 d, e;
+    load(&d, x + i);
+    load(&e, x + i + 4);
+    d -= k;
+    e -= k;
+    const v4 dd = d * d, ee = e * e;
+    a1 += d;
+    a2 += dd;
+    a3 += dd * d;
+    a4 += dd * dd;
+    b1 += e;
+    b2 += ee;
+    b3 += ee * e;
+    b4 += ee * ee;
+  }
+  double S1 = lanes(a1, b1), S2 = lanes(a2, b2), S3 = lanes(a3, b3),
+         S4 = lanes(a4, b4);
+  for (; i < nb; ++i) {
+    const double d = x[i] - K, dd = d * d;
+    S1 += d;
+    S2 += dd;
+    S3 += dd * d;
+    S4 += dd * dd;
+  }
+  *out = from_pilot(static_cast<double>(nb), K, S1, S2, S3, S4);
+  *mn = least;
+  *mx = most;
+  return true;
+}
+
+// One block with weights (already checked: finite and >= 0). positive
+// counts the values of positive weight. False when a sum is not finite.
+bool weighted_block(const double* x, const double* w, std::size_t nb,
+                    Sums* out, double* mn, double* mx, std::size_t* positive) {
+  double W = 0, SW = 0;
+  double least = INFINITY, most = -INFINITY;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < nb; ++i) {
+    W += w[i];
+    SW += w[i] * x[i];  // a non-finite x makes SW NaN even at weight 0
+    if (w[i] > 0) {
+      ++count;
+      least = std::min(least, x[i]);
+      most = std::max(most, x[i]);
+    }
+  }
+  if (!std::isfinite(SW) || !std::isfinite(W)) return false;
+  *positive += count;
+  if (W == 0) {
+    *out = Sums{};
+    return true;
+  }
+  const double K = SW / W;
+  double S1 = 0, S2 = 0, S3 = 0, S4 = 0;
+  for (std::size_t i = 0; i < nb; ++i) {
+    const double d = x[i] - K, wd = w[i] * d, wdd = wd * d;
+    S1 += wd;
+    S2 += wdd;
+    S3 += wdd * d;
+    S4 += wdd * d * d;
+  }
+  *out = from_pilot(W, K, S1, S2, S3, S4);
+  *mn = std::min(*mn, least);
+  *mx = std::max(*mx, most);
+  return true;
+}
+
+int fail(korvath_sample* out, int status) {
+  out->status = status;
+  return status;
+}
+
+int sample_moments(const double* x, const double* w, std::size_t n,
+                   int estimator, korvath_sample* out) {
+  *out = korvath_sample{};
+  out->moments = {NAN, NAN, NAN, NAN};
+  out->count = 0;
+  out->min = out->max = NAN;
+  out->estimator = estimator;
+  if (x == nullptr && n > 0) {
+    say(out->message, "the data pointer is null");
+    return fail(out, KORVATH_E_ARGUMENT);
+  }
+  if (estimator != KORVATH_PLAIN && estimator != KORVATH_CORRECTED) {
+    say(out->message,
+        "estimator %d is unknown (0 plain g1 and b2, 1 corrected G1 and G2)",
+        estimator);
+    return fail(out, KORVATH_E_ARGUMENT);
+  }
+  if (w != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!(w[i] >= 0) || w[i] == INFINITY) {
+        say(out->message,
+            "weight %zu is %g: weights must be finite and not negative", i,
+            w[i]);
+        return fail(out, KORVATH_E_ARGUMENT);
+      }
+    }
+  }
+
+  // The pairwise merge: stack[k] holds 2^level[k] blocks.
+  Sums stack[64];
+  int level[64];
+  int depth = 0;
+  double least = INFINITY, most = -INFINITY;
+  std::size_t positive = 0;
+  for (std::size_t start = 0; start < n; start += B) {
+    const std::size_t nb = std::min(B, n - start);
+    Sums s;
+    double mn = INFINITY, mx = -INFINITY;
+    const bool ok =
+        w == nullptr
+            ? block(x + start, nb, &s, &mn, &mx)
+            : weighted_block(x + start, w + start, nb, &s, &mn, &mx, &positive);
+    if (!ok) {
+      const std::size_t bad = first_not_finite(x + start, nb);
+      if (bad < nb) {
+        say(out->message, "value %zu is %g: the data must be finite numbers",
+            start + bad, x[start + bad]);
+        return fail(out, KORVATH_E_NOT_FINITE);
+      }
+      say(out->message,
+          "the values near index %zu are too large to sum in double precision",
+          start);
+      return fail(out, KORVATH_E_RANGE);
+    }
+    if (w == nullptr) positive += nb;
+    least = std::min(least, mn);
+    most = std::max(most, mx);
+    int lv = 0;
+    while (depth > 0 && level[depth - 1] == lv) {
+      s = merge(stack[depth - 1], s);
+      --depth;
+      ++lv;
+    }
+    stack[depth] = s;
+    level[depth] = lv;
+    ++depth;
+  }
+  Sums total;
+  if (depth > 0) {
+    total = stack[depth - 1];
+    for (int k = depth - 2; k >= 0; --k) total = merge(stack[k], total);
+  }
+
+  out->count = total.n;
+  if (positive < 4) {
+    say(out->message,
+        "%zu value%s of positive weight: the moments need at least four",
+        positive, positive == 1 ? "" : "s");
+    return fail(out, KORVATH_E_ARGUMENT);
+  }
+  out->min = least;
+  out->max = most;
+  if (least == most) {
+    say(out->message, "all %zu values equal %g: the spread is zero", positive,
+        least);
+    return fail(out, KORVATH_E_ARGUMENT);
+  }
+  const double N = total.n;
+  if (estimator == KORVATH_CORRECTED && !(N > 3)) {
+    say(out->message,
+        "the weights sum to %g: the corrected estimators need more than 3", N);
+    return fail(out, KORVATH_E_ARGUMENT);
+  }
+  const double m2 = total.m2 / N, m3 = total.m3 / N, m4 = total.m4 / N;
+  if (!std::isfinite(m4) || !std::isfinite(m2) || !(m2 > 0)) {
+    say(out->message,
+        "the values are too large (up to %g in magnitude): their fourth "
+        "powers overflow double precision",
+        std::max(std::fabs(least), std::fabs(most)));
+    return fail(out, KORVATH_E_RANGE);
+  }
+  // g1 = m3 / m2^1.5, b2 = m4 / m2^2.
+  const double g1 = m3 / (m2 * std::sqrt(m2));
+  const double b2 = m4 / (m2 * m2);
+  korvath_moments& m = out->moments;
+  m.mean = total.hi + total.lo;
+  if (estimator == KORVATH_PLAIN) {
+    m.sd = std::sqrt(m2);
+    m.skew = g1;
+    m.kurt = b2;
+  } else {
+    // s^2 = M2 / (N - 1); G1 = g1 sqrt(N (N - 1)) / (N - 2);
+    // G2 = ((N + 1) (b2 - 3) + 6) (N - 1) / ((N - 2) (N - 3)).
+    m.sd = std::sqrt(total.m2 / (N - 1));
+    m.skew = g1 * std::sqrt(N * (N - 1)) / (N - 2);
+    m.kurt = ((N + 1) * (b2 - 3) + 6) * (N - 1) / ((N - 2) * (N - 3)) + 3;
+  }
+  out->status = KORVATH_OK;
+  return KORVATH_OK;
+}
+
+}  // namespace
+
+std::size_t first_not_finite(const double* x, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i])) return i;
+  }
+  return n;
+}
+
+}  // namespace korvath::data
+
+extern "C" int korvath_sample_moments(const double* x, const double* weights,
+                                      std::size_t n, int estimator,
+                                      korvath_sample* out) {
+  if (out == nullptr) return KORVATH_E_ARGUMENT;
+  return korvath::data::sample_moments(x, weights, n, estimator, out);
+}
