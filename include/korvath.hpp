@@ -48,20 +48,9 @@ inline std::string_view to_string(fault f) {
   return korvath_status_text(static_cast<int>(f));
 }
 
-constexpr std::string_view to_string(family f) {
-  switch (f) {
-    case family::sl:
-      return "SL (lognormal)";
-    case family::su:
-      return "SU (unbounded)";
-    case family::sb:
-      return "SB (bounded)";
-    case family::normal:
-      return "normal";
-    case family::two_point:
-      return "two-point";
-  }
-  return "unknown family";
+inline std::string_view to_string(family f) {
+  const char* label = korvath_family_label(static_cast<std::int32_t>(f));
+  return label != nullptr ? label : "unknown family";
 }
 
 // Mean, standard deviation, skewness (signed square root of beta1) and

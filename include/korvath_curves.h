@@ -75,6 +75,12 @@ enum {
 /* The status in words, a static string ("no fault" for KORVATH_OK). */
 KORVATH_CURVES_API const char *korvath_status_text(int status);
 
+/* The name of a family ("SL", "SU", "SB", "normal", "two-point") and its
+ * label ("SU (unbounded)", ...), static strings; NULL for a code of no
+ * family. */
+KORVATH_CURVES_API const char *korvath_family_name(int32_t family);
+KORVATH_CURVES_API const char *korvath_family_label(int32_t family);
+
 /* KORVATH_OK when c is a valid curve, else KORVATH_E_CURVE with the reason
  * written to message (at most size bytes, always terminated; message may be
  * NULL). */

@@ -28,14 +28,13 @@ class Family(enum.IntEnum):
 
     @property
     def label(self):
-        return _LABELS[self]
+        """The family's name, as the library gives it ("SU", "two-point")."""
+        return library().korvath_family_name(int(self)).decode("ascii")
 
     def __repr__(self):
         return f"Family.{self.name}"
 
 
-_LABELS = {Family.SL: "SL", Family.SU: "SU", Family.SB: "SB",
-           Family.NORMAL: "normal", Family.TWO_POINT: "two-point"}
 _FAMILY_OF = {int(f): f for f in Family}
 
 

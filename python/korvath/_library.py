@@ -131,6 +131,7 @@ ARRAY_FUNCTIONS = ("cdf", "sf", "logcdf", "logsf", "ppf", "isf", "pdf",
 
 _SIGNATURES = {
     "korvath_status_text": ([_INT], ctypes.c_char_p),
+    "korvath_family_name": ([ctypes.c_int32], ctypes.c_char_p),
     "korvath_curve_check": ([_C, _P, _N], _INT),
     "korvath_normal_cdf": ([_D], _D),
     "korvath_normal_sf": ([_D], _D),

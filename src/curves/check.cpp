@@ -110,6 +110,16 @@ const char* korvath_status_text(int status) {
   return "unknown status";
 }
 
+const char* korvath_family_name(int32_t family) {
+  const korvath::curves::family_traits* t = korvath::curves::traits(family);
+  return t != nullptr ? t->name : nullptr;
+}
+
+const char* korvath_family_label(int32_t family) {
+  const korvath::curves::family_traits* t = korvath::curves::traits(family);
+  return t != nullptr ? t->label : nullptr;
+}
+
 int korvath_curve_check(const korvath_curve* c, char* message, size_t size) {
   if (c == nullptr) {
     korvath::curves::write_message(message, size, "%s", "curve: null pointer");

@@ -4,8 +4,9 @@
 # the arguments, converts them to doubles, makes one .Call and words what
 # comes back as R errors and warnings.
 
-# The family names, in the order of the library's family codes 1 to 5.
-.families <- c("SL", "SU", "SB", "normal", "two-point")
+# The family names, in the order of the library's family codes, as the
+# curve layer gives them.
+.families <- function() .Call(C_korvath_family_names)
 
 # Status codes of the curve layer that come with a curve.
 .status_ok <- 0L
@@ -21,7 +22,7 @@
 
 # A johnson object from the list the fit entry point returns.
 .new_johnson <- function(r, requested, exact, call) {
-  structure(list(family = .families[r$family],
+  structure(list(family = .families()[r$family],
                  gamma = r$gamma, delta = r$delta,
                  lambda = r$lambda, xi = r$xi,
                  fault = r$fault, message = r$message,
@@ -73,7 +74,7 @@ johnson_fit <- function(mean, sd, skew, kurt, exact = FALSE) {
 .curve <- function(fit, call) {
   if (!inherits(fit, "johnson"))
     stop(simpleError("fit must be a johnson object (from johnson_fit)", call))
-  code <- match(fit$family, .families)
+  code <- match(fit$family, .families())
   as.double(c(if (is.na(code)) 0 else code,
               fit$gamma, fit$delta, fit$lambda, fit$xi))
 }

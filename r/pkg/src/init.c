@@ -287,6 +287,19 @@ static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact)
 #endif
 }
 
+/* The names of the families by their codes 1, 2, ..., as the curve layer
+ * gives them. */
+static SEXP korvath_family_names(void)
+{
+  int n = 0;
+  while (korvath_family_name(n + 1) != NULL) n++;
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  for (int i = 0; i < n; i++)
+    SET_STRING_ELT(out, i, Rf_mkChar(korvath_family_name(i + 1)));
+  UNPROTECT(1);
+  return out;
+}
+
 /* The cast goes through void (*)(void), the one function type that any
  * function pointer converts to without a warning. */
 #define CALL_METHOD(name, function, n)                                        \
@@ -294,6 +307,7 @@ static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact)
 
 static const R_CallMethodDef call_methods[] = {
     CALL_METHOD("korvath_apply", korvath_apply, 3),
+    CALL_METHOD("korvath_family_names", korvath_family_names, 0),
     CALL_METHOD("korvath_moments", korvath_moments_of, 1),
     CALL_METHOD("korvath_fit", korvath_fit_moments, 5),
     CALL_METHOD("korvath_fit_data", korvath_fit_from_data, 3),
