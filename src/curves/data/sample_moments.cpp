@@ -49,8 +49,11 @@ typedef double v4 __attribute__((vector_size(32)));
 inline void load(v4* v, const double* p) { std::memcpy(v, p, sizeof *v); }
 
 // The block kernels in an AVX2 clone beside the baseline one, chosen when
-// the library is loaded (an ELF ifunc); elsewhere only the baseline.
-#if defined(__x86_64__) && defined(__ELF__)
+// the library is loaded (an ELF ifunc); elsewhere only the baseline. Under a
+// sanitizer the choice would run before the sanitizer's runtime is set up,
+// so sanitized builds keep the baseline alone.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #define KORVATH_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KORVATH_CLONES
