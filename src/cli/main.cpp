@@ -44,8 +44,8 @@ const char* const exit_codes =
     "  3  the data cannot be read or used: a missing file, a value that is\n"
     "     not a finite number or that single precision turns into infinity\n"
     "     or zero (with its line number), fewer than four values, no spread\n"
-    "  4  --plot failed: /usr/bin/python3 with matplotlib is missing, or it\n"
-    "     could not write the file\n";
+    "  4  --plot failed: the file could not be written, or what drawing\n"
+    "     needs is missing (" KORVATH_PLOT_NEEDS ")\n";
 
 const char* const main_help =
     "usage: korvath COMMAND [ARGUMENTS]\n"
@@ -96,7 +96,7 @@ const char* const data_help =
     "                   sample moments exactly\n"
     "  --plot OUT.png   draw a histogram with the fitted density and a\n"
     "                   normal probability plot of the normal scores\n"
-    "                   (with /usr/bin/python3 and matplotlib)\n"
+    "                   (needs " KORVATH_PLOT_NEEDS ")\n"
     "  --help           this text\n\n";
 
 int usage_error(const char* command, const std::string& what) {

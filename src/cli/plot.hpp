@@ -7,10 +7,17 @@
 
 #include "korvath_curves.h"
 
+// What --plot needs when the command runs, for its help text.
+#if KORVATH_NATIVE_PLOT
+#define KORVATH_PLOT_NEEDS "the font DejaVu Sans (fonts-dejavu-core)"
+#else
+#define KORVATH_PLOT_NEEDS "/usr/bin/python3 with matplotlib"
+#endif
+
 namespace korvath::cli {
 
 // What the picture shows; every number is computed by the caller through the
-// curve layer, the plotting program only draws.
+// curve layer, the drawing only scales and places them.
 struct PlotData {
   std::string title;
   std::string xlabel;
@@ -20,11 +27,10 @@ struct PlotData {
   std::string note;  // under the probability plot, when not empty
 };
 
-// Draws with /usr/bin/python3 and matplotlib (another interpreter from the
-// environment variable KORVATH_PYTHON), started by posix_spawn with the
-// drawing script as its -c argument, the output path as its own argument
-// and the numbers as JSON on its standard input: no shell sees either.
-// Returns false with the reason in error.
+// Draws the two panels into the PNG file path: natively (png_plot.cpp, with
+// libpng, FreeType and the font DejaVu Sans), or in a build without libpng or
+// FreeType by /usr/bin/python3 and matplotlib (plot_matplotlib.cpp). Returns
+// false with the reason in error.
 bool draw(const PlotData& data, const std::string& path, std::string* error);
 
 }  // namespace korvath::cli

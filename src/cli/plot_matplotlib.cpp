@@ -1,4 +1,5 @@
-// Drawing through Python and matplotlib in a child process.
+// The picture drawn by matplotlib in a child process: the fallback of a build
+// without libpng or FreeType.
 #include "plot.hpp"
 
 #include <spawn.h>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -108,8 +108,7 @@ std::string to_json(const PlotData& d) {
 }  // namespace
 
 bool draw(const PlotData& data, const std::string& path, std::string* error) {
-  const char* env = std::getenv("KORVATH_PYTHON");
-  const std::string python = env != nullptr && *env ? env : "/usr/bin/python3";
+  const std::string python = "/usr/bin/python3";
   if (access(python.c_str(), X_OK) != 0) {
     *error = "--plot needs " + python +
              " with matplotlib (Debian's python3-matplotlib), and " + python +

@@ -1,0 +1,607 @@
+// The picture of a fit drawn natively: the histogram with the fitted density
+// on the left, the normal probability plot of the normal scores on the right,
+// with titles, axis labels, ticks and legends, as an RGB PNG.
+#include "png_plot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "canvas.hpp"
+#include "plot.hpp"
+
+namespace korvath::cli {
+
+// ---- ticks ----
+
+namespace {
+
+std::string fixed(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v + 0.0);
+  // A value that rounds to zero prints without its sign.
+  const std::string s = text;
+  if (s[0] != '-') return s;
+  if (s.find_first_not_of("-0.") == std::string::npos) return s.substr(1);
+  // The minus sign U+2212, as wide as the digits, not the hyphen.
+  return "\u2212" + s.substr(1);
+}
+
+}  // namespace
+
+Ticks axis_ticks(double lo, double hi, int count) {
+  Ticks t;
+  if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return t;
+  count = std::max(count, 1);
+  // The smallest round step at least (hi - lo) / count.
+  const double raw = (hi - lo) / count;
+  const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10 * decade;
+  for (const double m : {1.0, 2.0, 2.5, 5.0}) {
+    if (m * decade >= raw * (1 - 1e-9)) {
+      step = m * decade;
+      break;
+    }
+  }
+  // Ticks are whole multiples of the step, so that zero is exactly zero.
+  const double k0 = std::ceil(lo / step - 1e-9), k1 = std::floor(hi / step + 1e-9);
+  for (double k = k0; k <= k1; ++k) t.values.push_back(k * step);
+
+  // Values far from zero compared with their spread lose their common part
+  // as an offset: a multiple of the power of ten above the span.
+  double offset = 0;
+  const double largest = std::max(std::fabs(lo), std::fabs(hi));
+  if (largest / (hi - lo) > 1e4) {
+    const double p = std::pow(10.0, std::ceil(std::log10(hi - lo)));
+    offset = std::floor(lo / p) * p;
+  }
+  // Labels of more than five digits before, or three zeros after, the point
+  // are written as multiples of a power of ten.
+  double biggest = 0;
+  for (const double v : t.values) biggest = std::max(biggest, std::fabs(v - offset));
+  int exponent = 0;
+  if (biggest > 0) {
+    const int e = static_cast<int>(std::floor(std::log10(biggest)));
+    if (e >= 5 || e <= -4) exponent = e;
+  }
+  const double scale = std::pow(10.0, exponent);
+  const double scaled_step = step / scale;
+  // The decimals that show the step itself: 0.25 needs two.
+  int decimals = 0;
+  while (decimals < 15) {
+    const double m = scaled_step * std::pow(10.0, decimals);
+    if (std::fabs(m - std::round(m)) <= 1e-6 * m) break;
+    ++decimals;
+  }
+  for (const double v : t.values) {
+    t.labels.push_back(fixed((v - offset) / scale, decimals));
+  }
+  char text[64];
+  if (exponent != 0) {
+    std::snprintf(text, sizeof text, "1e%d", exponent);
+    t.annotation = text;
+  }
+  if (offset != 0) {
+    std::snprintf(text, sizeof text, "%s%.15g", offset > 0 ? "+" : "\u2212",
+                  std::fabs(offset));
+    t.annotation += text;
+  }
+  return t;
+}
+
+// ---- the figure ----
+
+namespace {
+
+constexpr int figure_width = 1100, figure_height = 440;
+constexpr double px_per_pt = 100.0 / 72;
+
+const Rgb black = hex(0x000000);
+const Rgb white = hex(0xffffff);
+const Rgb bar_fill = hex(0xc6d7ea);
+const Rgb bar_edge = hex(0x5a7fa8);
+const Rgb curve_red = hex(0xc0392b);
+const Rgb dot_blue = hex(0x2c5d8f);
+
+constexpr double title_pt = 12, label_pt = 10, tick_pt = 10, min_pt = 8;
+constexpr double tick_length = 3.5 * px_per_pt;
+constexpr double tick_pad = 3.5 * px_per_pt;
+constexpr double em = label_pt * px_per_pt;  // legend spacing unit
+
+const double density_width = 2 * px_per_pt;
+// Bar edges lie on pixel centres, one pixel wide, so that they stay sharp.
+const double bar_edge_width = 1;
+const double dot_radius = 2.0;
+const double line_width = 1.2 * px_per_pt;
+const std::vector<double> dashes = {3.7 * line_width, 1.6 * line_width};
+
+struct Range {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  void add(double v) {
+    if (std::isfinite(v)) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  // Widened by share of its span on each side; a range of one value or none
+  // gets a span of its own.
+  Range padded(double share) const {
+    Range r = *this;
+    if (!(r.hi >= r.lo)) {
+      r.lo = -1;
+      r.hi = 1;
+    } else if (r.hi == r.lo) {
+      const double d = r.lo != 0 ? std::fabs(r.lo) * 0.1 : 1;
+      r.lo -= d;
+      r.hi += d;
+    }
+    const double d = (r.hi - r.lo) * share;
+    return {r.lo - d, r.hi + d};
+  }
+};
+
+// One panel: its frame in pixels (the spines lie on the pixel columns left
+// and right, the rows top and bottom) and its data ranges.
+struct Axes {
+  double left, top, right, bottom;
+  Range x, y;
+  double px(double v) const {
+    return left + 0.5 + (v - x.lo) / (x.hi - x.lo) * (right - left);
+  }
+  double py(double v) const {
+    return bottom + 0.5 - (v - y.lo) / (y.hi - y.lo) * (bottom - top);
+  }
+  Point at(double u, double v) const { return {px(u), py(v)}; }
+  Rect clip() const { return {left, top, right + 1, bottom + 1}; }
+};
+
+enum class Handle { line, dashed, patch, dot };
+enum class Corner { upper_right, upper_left, lower_right, lower_left };
+
+// Legend spacing, as matplotlib's in units of the font size.
+constexpr double legend_handle = 2 * em, legend_gap = 0.8 * em;
+constexpr double legend_pad = 0.4 * em, legend_inset = 0.5 * em;
+constexpr double legend_spacing = 0.5 * em;
+
+struct LegendEntry {
+  Handle handle;
+  std::string label;
+};
+
+// What a legend must not hide: points of the drawn data, and the bars as
+// rectangles.
+struct Obstacles {
+  std::vector<Point> points;
+  std::vector<Rect> bars;
+  double cost(Rect box) const {
+    double c = 0;
+    for (const Point& p : points) {
+      c += p.x >= box.left && p.x < box.right && p.y >= box.top && p.y < box.bottom;
+    }
+    for (const Rect& b : bars) {
+      if (b.left < box.right && b.right > box.left && b.top < box.bottom) {
+        c += 4 * (std::min(b.right, box.right) - std::max(b.left, box.left));
+      }
+    }
+    return c;
+  }
+};
+
+class Figure {
+ public:
+  explicit Figure(Font* font)
+      : font_(font), canvas_(figure_width, figure_height, white) {}
+
+  Canvas& canvas() { return canvas_; }
+
+  // Text centred on x (upwards: on y) and fitted into [lo, hi] along it.
+  void centred(std::string s, double x, double y, double pt, double lo,
+               double hi, bool upwards = false) {
+    const double c = upwards ? y : x;
+    font_->fit(&s, &pt, 2 * std::min(c - lo, hi - c), min_pt);
+    font_->draw(&canvas_, s, x, y, pt, black, Align::centre, upwards);
+  }
+
+  // Chooses ticks for the vertical axis of a frame from top to bottom and
+  // returns the width of its widest label.
+  Ticks y_ticks(const Range& y, double top, double bottom, double* widest) {
+    const double spacing_needed = font_->line_height(tick_pt) + 4;
+    Ticks t;
+    for (int count = static_cast<int>((bottom - top) / 40); count >= 1; --count) {
+      t = axis_ticks(y.lo, y.hi, count);
+      if (t.values.size() < 2) break;
+      const double step = t.values[1] - t.values[0];
+      if (step / (y.hi - y.lo) * (bottom - top) >= spacing_needed) break;
+    }
+    *widest = 0;
+    for (const std::string& l : t.labels) {
+      *widest = std::max(*widest, font_->width(l, tick_pt));
+    }
+    return t;
+  }
+
+  Ticks x_ticks(const Range& x, double left, double right) {
+    Ticks t;
+    for (int count = static_cast<int>((right - left) / 45); count >= 1; --count) {
+      t = axis_ticks(x.lo, x.hi, count);
+      if (t.values.size() < 2) break;
+      double widest = 0;
+      for (const std::string& l : t.labels) {
+        widest = std::max(widest, font_->width(l, tick_pt));
+      }
+      const double step = t.values[1] - t.values[0];
+      if (step / (x.hi - x.lo) * (right - left) >= widest + 12) break;
+    }
+    return t;
+  }
+
+  void frame(const Axes& a, const Ticks& xt, const Ticks& yt) {
+    const double l = a.left, t = a.top, r = a.right, b = a.bottom;
+    canvas_.begin({0, 0, 1.0 * figure_width, 1.0 * figure_height});
+    canvas_.add_rect({l, t, l + 1, b + 1});
+    canvas_.add_rect({r, t, r + 1, b + 1});
+    canvas_.add_rect({l, t, r + 1, t + 1});
+    canvas_.add_rect({l, b, r + 1, b + 1});
+    const double cap = font_->cap_height(tick_pt);
+    const double label_baseline = b + 1 + tick_length + tick_pad + cap;
+    for (std::size_t i = 0; i < xt.values.size(); ++i) {
+      const double col = std::floor(a.px(xt.values[i]));
+      if (col < l || col > r) continue;
+      canvas_.add_rect({col, b + 1, col + 1, b + 1 + tick_length});
+    }
+    for (std::size_t i = 0; i < yt.values.size(); ++i) {
+      const double row = std::floor(a.py(yt.values[i]));
+      if (row < t || row > b) continue;
+      canvas_.add_rect({l - tick_length, row, l, row + 1});
+    }
+    canvas_.end(black);
+    for (std::size_t i = 0; i < xt.values.size(); ++i) {
+      const double col = std::floor(a.px(xt.values[i]));
+      if (col < l || col > r) continue;
+      font_->draw(&canvas_, xt.labels[i], col + 0.5, label_baseline, tick_pt,
+                  black, Align::centre);
+    }
+    for (std::size_t i = 0; i < yt.values.size(); ++i) {
+      const double row = std::floor(a.py(yt.values[i]));
+      if (row < t || row > b) continue;
+      font_->draw(&canvas_, yt.labels[i], l - tick_length - tick_pad,
+                  row + 0.5 + cap / 2, tick_pt, black, Align::right);
+    }
+    if (!yt.annotation.empty()) {
+      font_->draw(&canvas_, yt.annotation, l, t - 5, tick_pt, black, Align::left);
+    }
+    if (!xt.annotation.empty()) {
+      font_->draw(&canvas_, xt.annotation, r + 1,
+                  label_baseline + font_->line_height(tick_pt) + 2, tick_pt,
+                  black, Align::right);
+    }
+  }
+
+  // The size of a legend without a frame, and the box for it in the corner
+  // of the frame where it hides the least of the data (the first of equals
+  // in the order given), with what it hides in *cost.
+  Rect legend_box(const Axes& a, const std::vector<LegendEntry>& entries,
+                  const Obstacles& obstacles,
+                  std::initializer_list<Corner> corners, double* cost) {
+    double text_width = 0;
+    for (const LegendEntry& e : entries) {
+      text_width = std::max(text_width, font_->width(e.label, label_pt));
+    }
+    const double w = 2 * legend_pad + legend_handle + legend_gap + text_width;
+    const double h = 2 * legend_pad + entries.size() * font_->line_height(label_pt) +
+                     (entries.size() - 1) * legend_spacing;
+    Rect best{};
+    *cost = std::numeric_limits<double>::infinity();
+    for (const Corner c : corners) {
+      const bool right = c == Corner::upper_right || c == Corner::lower_right;
+      const bool upper = c == Corner::upper_right || c == Corner::upper_left;
+      const double x0 = right ? a.right - legend_inset - w : a.left + 1 + legend_inset;
+      const double y0 = upper ? a.top + 1 + legend_inset : a.bottom - legend_inset - h;
+      const Rect box{x0, y0, x0 + w, y0 + h};
+      const double c_cost = obstacles.cost(box);
+      if (c_cost < *cost) {
+        *cost = c_cost;
+        best = box;
+      }
+    }
+    return best;
+  }
+
+  void legend(const Axes& a, const std::vector<LegendEntry>& entries, Rect box) {
+    const double cap = font_->cap_height(label_pt);
+    const double row = font_->line_height(label_pt);
+    double y = box.top + legend_pad;
+    for (const LegendEntry& e : entries) {
+      const double mid = std::floor(y + row / 2) + 0.5;
+      const double x0 = box.left + legend_pad, x1 = x0 + legend_handle;
+      canvas_.begin(a.clip());
+      switch (e.handle) {
+        case Handle::line:
+          canvas_.add_segment({x0, mid}, {x1, mid}, density_width);
+          canvas_.end(curve_red);
+          break;
+        case Handle::dashed:
+          canvas_.add_polyline({{x0, mid}, {x1, mid}}, line_width, dashes);
+          canvas_.end(curve_red);
+          break;
+        case Handle::patch: {
+          const Rect r{std::floor(x0) + 0.5, std::floor(mid - 0.35 * em) + 0.5,
+                       std::floor(x1) + 0.5, std::floor(mid + 0.35 * em) + 0.5};
+          canvas_.add_rect(r);
+          canvas_.end(bar_fill);
+          canvas_.begin(a.clip());
+          canvas_.add_polyline({{r.left, r.top}, {r.right, r.top},
+                                {r.right, r.bottom}, {r.left, r.bottom},
+                                {r.left, r.top}},
+                               bar_edge_width);
+          canvas_.end(bar_edge);
+          break;
+        }
+        case Handle::dot:
+          canvas_.add_disc({(x0 + x1) / 2, mid}, dot_radius);
+          canvas_.end(dot_blue);
+          break;
+      }
+      font_->draw(&canvas_, e.label, x1 + legend_gap, mid + cap / 2, label_pt,
+                  black, Align::left);
+      y += row + legend_spacing;
+    }
+  }
+
+  Font* font() { return font_; }
+
+ private:
+  Font* font_;
+  Canvas canvas_;
+};
+
+// Where everything goes, for given data ranges.
+struct Layout {
+  Axes axes[2];
+  Ticks xticks[2], yticks[2];
+  double title_baseline, axes_title_baseline, xlabel_baseline;
+  double ylabel_baseline[2];
+};
+
+constexpr double margin = 8;  // around the figure
+
+Layout make_layout(Figure* fig, const Range (&x)[2], const Range (&y)[2],
+                   bool has_note) {
+  Font* font = fig->font();
+  Layout l;
+  const double title_line = font->line_height(title_pt);
+  const double label_line = font->line_height(label_pt);
+  const double descent = label_line - font->ascent(label_pt);
+  const double cap = font->cap_height(tick_pt);
+  l.title_baseline = margin + font->ascent(title_pt);
+  l.axes_title_baseline = margin + title_line + 12 + font->ascent(title_pt);
+  const double top = std::round(l.axes_title_baseline + 9);
+  // From the bottom spine down: ticks, their labels, the axis label and the
+  // note, the same in both panels.
+  const int below_lines = has_note ? 2 : 1;
+  const double bottom = std::round(
+      figure_height - margin + 2 - descent - (below_lines - 1) * label_line -
+      (label_line + 2) - cap - tick_pad - tick_length - 1);
+  l.xlabel_baseline = bottom + 1 + tick_length + tick_pad + cap + label_line + 2;
+  const double half = figure_width / 2.0;
+  for (int p = 0; p < 2; ++p) {
+    Axes& a = l.axes[p];
+    const double x0 = p * half, x1 = x0 + half;
+    a.x = x[p];
+    a.y = y[p];
+    a.top = top;
+    a.bottom = bottom;
+    double widest;
+    l.yticks[p] = fig->y_ticks(a.y, top, bottom, &widest);
+    l.ylabel_baseline[p] = x0 + margin + font->ascent(label_pt);
+    a.left = std::round(l.ylabel_baseline[p] + descent + 6 + widest +
+                        tick_pad + tick_length);
+    a.right = std::round(x1 - 20);
+    // The last tick label stays inside the panel.
+    for (int tries = 0; tries < 3; ++tries) {
+      l.xticks[p] = fig->x_ticks(a.x, a.left, a.right);
+      if (l.xticks[p].values.empty()) break;
+      const double end = a.px(l.xticks[p].values.back()) +
+                         font->width(l.xticks[p].labels.back(), tick_pt) / 2;
+      if (end <= x1 - 4) break;
+      a.right = std::round(a.right - (end - (x1 - 4)));
+    }
+  }
+  return l;
+}
+
+// The histogram's bars in pixels, their edges on pixel centres.
+std::vector<Rect> bar_rects(const Axes& a, const std::vector<double>& edges,
+                            const std::vector<double>& heights) {
+  std::vector<Rect> bars;
+  const auto snap = [](double v) { return std::floor(v) + 0.5; };
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    if (heights[i] <= 0) continue;
+    bars.push_back({snap(a.px(edges[i])), snap(a.py(heights[i])),
+                    snap(a.px(edges[i + 1])), a.py(0)});
+  }
+  return bars;
+}
+
+// The density curve in pixels. Far above the frame the curve is clipped; a
+// bounded coordinate keeps its segments short.
+std::vector<Point> curve_points(const Axes& a, const PlotData& d) {
+  std::vector<Point> curve;
+  const double span = a.y.hi - a.y.lo;
+  for (std::size_t i = 0; i < d.grid.size() && i < d.density.size(); ++i) {
+    if (!std::isfinite(d.density[i])) continue;
+    curve.push_back(a.at(d.grid[i],
+                         std::clamp(d.density[i], a.y.lo - span, a.y.hi + span)));
+  }
+  return curve;
+}
+
+const std::vector<LegendEntry> left_legend = {{Handle::line, "fitted curve"},
+                                              {Handle::patch, "data"}};
+const std::vector<LegendEntry> right_legend = {
+    {Handle::dot, "data"}, {Handle::dashed, "standard normal"}};
+
+}  // namespace
+
+bool draw(const PlotData& d, const std::string& path, std::string* error) {
+  std::unique_ptr<Font> font = Font::open(error);
+  if (!font) return false;
+  Figure fig(font.get());
+  Canvas& canvas = fig.canvas();
+
+  // The histogram as a density: count / (n width).
+  double n = 0;
+  for (const double c : d.counts) n += c;
+  std::vector<double> heights(d.counts.size(), 0);
+  for (std::size_t i = 0; i < d.counts.size(); ++i) {
+    const double w = d.edges[i + 1] - d.edges[i];
+    heights[i] = n > 0 && w > 0 ? d.counts[i] / (n * w) : 0;
+  }
+
+  // ---- data ranges ----
+  Range x[2], y[2];
+  for (const double e : d.edges) x[0].add(e);
+  for (const double g : d.grid) x[0].add(g);
+  x[0] = x[0].padded(0.03);
+  double tallest = 0, densest = 0;
+  for (const double h : heights) tallest = std::max(tallest, h);
+  for (const double v : d.density) {
+    if (std::isfinite(v)) densest = std::max(densest, v);
+  }
+  // A density far above the bars next to a bound is cut off at the top
+  // rather than flattening the histogram.
+  y[0].add(0);
+  y[0].add(1.05 * std::max(tallest, tallest > 0 ? std::min(densest, 3 * tallest)
+                                                : densest));
+  if (!(y[0].hi > 0)) y[0].hi = 1;
+  const bool has_line = !d.expected.empty() && !d.scores.empty();
+  double line_lo = 0, line_hi = 0;
+  for (const double v : d.expected) x[1].add(v);
+  for (const double v : d.scores) y[1].add(v);
+  if (has_line) {
+    line_lo = std::min(d.expected.front(), d.scores.front());
+    line_hi = std::max(d.expected.back(), d.scores.back());
+    for (Range* r : {&x[1], &y[1]}) {
+      r->add(line_lo);
+      r->add(line_hi);
+    }
+  }
+  x[1] = x[1].padded(0.05);
+  y[1] = y[1].padded(0.05);
+
+  Layout l = make_layout(&fig, x, y, !d.note.empty());
+
+  // When the left legend would cover data in both upper corners, the frame
+  // grows upwards (by at most a half) to free the emptier one.
+  {
+    const Axes& a = l.axes[0];
+    Obstacles o;
+    o.bars = bar_rects(a, d.edges, heights);
+    o.points = curve_points(a, d);
+    double cost;
+    fig.legend_box(a, left_legend, o,
+                   {Corner::upper_right, Corner::upper_left}, &cost);
+    if (cost > 0) {
+      double best_hi = std::numeric_limits<double>::infinity();
+      for (const Corner c : {Corner::upper_right, Corner::upper_left}) {
+        const Rect box = fig.legend_box(a, left_legend, o, {c}, &cost);
+        const auto data_x = [&](double px) {
+          return a.x.lo + (px - a.left - 0.5) / (a.right - a.left) * (a.x.hi - a.x.lo);
+        };
+        const double u0 = data_x(box.left), u1 = data_x(box.right);
+        // The highest bar or point of the curve below the box.
+        double m = 0;
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+          if (d.edges[i] < u1 && d.edges[i + 1] > u0) m = std::max(m, heights[i]);
+        }
+        for (std::size_t i = 0; i < d.grid.size() && i < d.density.size(); ++i) {
+          if (d.grid[i] >= u0 && d.grid[i] <= u1 && std::isfinite(d.density[i])) {
+            m = std::max(m, std::min(d.density[i], a.y.hi));
+          }
+        }
+        const double share = (box.bottom + 4 - a.top) / (a.bottom - a.top);
+        best_hi = std::min(best_hi, m / (1 - share));
+      }
+      if (best_hi > y[0].hi && best_hi <= 1.5 * y[0].hi) {
+        y[0].hi = best_hi;
+        l = make_layout(&fig, x, y, !d.note.empty());
+      }
+    }
+  }
+
+  // ---- the histogram and the density ----
+  const Axes& h = l.axes[0];
+  Obstacles left;
+  left.bars = bar_rects(h, d.edges, heights);
+  left.points = curve_points(h, d);
+  canvas.begin(h.clip());
+  for (const Rect& r : left.bars) canvas.add_rect(r);
+  canvas.end(bar_fill);
+  canvas.begin(h.clip());
+  for (const Rect& r : left.bars) {
+    canvas.add_polyline({{r.left, r.bottom}, {r.left, r.top}, {r.right, r.top},
+                         {r.right, r.bottom}},
+                        bar_edge_width);
+  }
+  canvas.end(bar_edge);
+  canvas.begin(h.clip());
+  canvas.add_polyline(left.points, density_width);
+  canvas.end(curve_red);
+
+  // ---- the probability plot ----
+  const Axes& q = l.axes[1];
+  Obstacles right;
+  if (has_line) {
+    const Point a = q.at(line_lo, line_lo), b = q.at(line_hi, line_hi);
+    canvas.begin(q.clip());
+    canvas.add_polyline({a, b}, line_width, dashes);
+    canvas.end(curve_red);
+    for (int k = 0; k <= 100; ++k) {
+      right.points.push_back({a.x + (b.x - a.x) * k / 100, a.y + (b.y - a.y) * k / 100});
+    }
+  }
+  canvas.begin(q.clip());
+  for (std::size_t i = 0; i < d.expected.size() && i < d.scores.size(); ++i) {
+    const Point c = q.at(d.expected[i], d.scores[i]);
+    canvas.add_disc(c, dot_radius);
+    right.points.push_back(c);
+  }
+  canvas.end(dot_blue);
+
+  // ---- frames, ticks, legends and words over the data ----
+  for (int p = 0; p < 2; ++p) fig.frame(l.axes[p], l.xticks[p], l.yticks[p]);
+  double cost;
+  fig.legend(h, left_legend,
+             fig.legend_box(h, left_legend, left,
+                            {Corner::upper_right, Corner::upper_left}, &cost));
+  fig.legend(q, right_legend,
+             fig.legend_box(q, right_legend, right,
+                            {Corner::upper_left, Corner::lower_right}, &cost));
+
+  const double half = figure_width / 2.0;
+  fig.centred(d.title, figure_width / 2.0, l.title_baseline, title_pt, margin,
+              figure_width - margin);
+  const char* const titles[2] = {"Histogram and fitted density",
+                                 "Normal probability plot of the normal scores"};
+  const char* const ylabels[2] = {"density",
+                                  "normal score of the data under the curve"};
+  const std::string xlabels[2] = {d.xlabel, "expected normal quantile"};
+  for (int p = 0; p < 2; ++p) {
+    const Axes& a = l.axes[p];
+    const double x0 = p * half + margin, x1 = (p + 1) * half - margin;
+    const double centre = (a.left + a.right + 1) / 2;
+    fig.centred(titles[p], centre, l.axes_title_baseline, title_pt, x0, x1);
+    fig.centred(ylabels[p], l.ylabel_baseline[p], (a.top + a.bottom + 1) / 2,
+                label_pt, a.top, a.bottom + 1, true);
+    fig.centred(xlabels[p], centre, l.xlabel_baseline, label_pt, x0, x1);
+    if (p == 1 && !d.note.empty()) {
+      fig.centred(d.note, centre, l.xlabel_baseline + font->line_height(label_pt),
+                  label_pt, x0, x1);
+    }
+  }
+  return canvas.write_png(path, error);
+}
+
+}  // namespace korvath::cli
