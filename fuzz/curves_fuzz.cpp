@@ -111,28 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   fuzz::Words words(data, size);
   if (!words.has(5)) return 0;
   korvath_curve c;
-  c.family = words.integer();
-  c.gamma = words.real();
-  c.delta = words.real();
-  c.lambda = words.real();
-  c.xi = words.real();
+  c.family = words.integer("family");
+  fuzz::read_parameters(words, c.gamma, c.delta, c.lambda, c.xi);
   double in[kMax];
   std::size_t n = 0;
   while (n < kMax && words.has(5 + 2 * (n + 1))) {
-    const std::uint64_t lo = words.next(), hi = words.next();
-    in[n++] = from_bits64(lo | hi << 32);
-  }
-  fuzz::Record& rec = fuzz::Record::get();
-  rec.clear();
-  rec.add("family", c.family);
-  rec.add("gamma", c.gamma);
-  rec.add("delta", c.delta);
-  rec.add("lambda", c.lambda);
-  rec.add("xi", c.xi);
-  for (std::size_t k = 0; k < n; ++k) {
-    // a double as two words, low first
-    rec.add("in.lo", static_cast<std::int32_t>(bits64(in[k])));
-    rec.add("in.hi", static_cast<std::int32_t>(bits64(in[k]) >> 32));
+    in[n++] = words.real64("in.lo", "in.hi");
   }
 
   char message[64];

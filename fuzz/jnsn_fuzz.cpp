@@ -19,9 +19,8 @@ struct Out {
 };
 
 Out call(float mean, float sd, float skew, float kurt, bool preset_a) {
-  const float s = preset_a ? fuzz::sentinel_a() : fuzz::sentinel_b;
-  const korvath_int32 si =
-      preset_a ? fuzz::int_sentinel_a : fuzz::int_sentinel_b;
+  const float s = fuzz::sentinel(preset_a);
+  const korvath_int32 si = fuzz::int_sentinel(preset_a);
   Out o{si, si, s, s, s, s};
   const float m0 = mean, s0 = sd, k0 = skew, b0 = kurt;
   jnsn_(&mean, &sd, &skew, &kurt, &o.type, &o.gamma, &o.delta, &o.lambda, &o.xi,
@@ -37,14 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   fuzz::Words in(data, size);
   if (!in.has(4)) return 0;
-  const float mean = in.real(), sd = in.real(), skew = in.real(),
-              kurt = in.real();
+  const fuzz::Moments m = fuzz::read_moments(in);
+  const float mean = m.mean, sd = m.sd, skew = m.skew, kurt = m.kurt;
   fuzz::Record& rec = fuzz::Record::get();
-  rec.clear();
-  rec.add("mean", mean);
-  rec.add("sd", sd);
-  rec.add("skew", skew);
-  rec.add("kurt", kurt);
 
   const Out a = call(mean, sd, skew, kurt, true);
   const Out b = call(mean, sd, skew, kurt, false);

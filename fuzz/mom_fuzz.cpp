@@ -19,9 +19,9 @@ struct Out {
 
 Out call(float gamma, float delta, bool preset_a) {
   Out o;
-  const float s = preset_a ? fuzz::sentinel_a() : fuzz::sentinel_b;
+  const float s = fuzz::sentinel(preset_a);
   for (float& v : o.m) v = s;
-  o.fault = preset_a ? fuzz::int_sentinel_a : fuzz::int_sentinel_b;
+  o.fault = fuzz::int_sentinel(preset_a);
   const float g0 = gamma, d0 = delta;
   mom_(&gamma, &delta, o.m, &o.fault);
   FUZZ_CHECK(fuzz::same(gamma, g0) && fuzz::same(delta, d0));
@@ -34,11 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   fuzz::Words in(data, size);
   if (!in.has(2)) return 0;
-  const float gamma = in.real(), delta = in.real();
+  const float gamma = in.real("gamma");
+  const float delta = in.real("delta");
   fuzz::Record& rec = fuzz::Record::get();
-  rec.clear();
-  rec.add("gamma", gamma);
-  rec.add("delta", delta);
 
   const Out a = call(gamma, delta, true);
   const Out b = call(gamma, delta, false);

@@ -21,7 +21,6 @@
 
 namespace fuzz {
 
-using korvath_test::CurveSet;
 using korvath_test::round_trip_scale;
 
 inline bool within(float v, float lo, float hi) {

@@ -17,8 +17,7 @@ struct Out {
 };
 
 Out call(const fuzz::CurveSet& c, float z, bool preset_a) {
-  Out o{preset_a ? fuzz::sentinel_a() : fuzz::sentinel_b,
-        preset_a ? fuzz::int_sentinel_a : fuzz::int_sentinel_b};
+  Out o{fuzz::sentinel(preset_a), fuzz::int_sentinel(preset_a)};
   fuzz::CurveSet in = c;
   float zin = z;
   subajv_(&o.x, &zin, &in.type, &in.gamma, &in.delta, &in.lambda, &in.xi,
@@ -35,21 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   fuzz::Words in(data, size);
   if (!in.has(6)) return 0;
-  fuzz::CurveSet c;
-  c.type = in.integer();
-  const float z = in.real();
-  c.gamma = in.real();
-  c.delta = in.real();
-  c.lambda = in.real();
-  c.xi = in.real();
+  float z;
+  const fuzz::CurveSet c = fuzz::read_transform(in, "z", z);
   fuzz::Record& rec = fuzz::Record::get();
-  rec.clear();
-  rec.add("type", c.type);
-  rec.add("z", z);
-  rec.add("gamma", c.gamma);
-  rec.add("delta", c.delta);
-  rec.add("lambda", c.lambda);
-  rec.add("xi", c.xi);
 
   const Out a = call(c, z, true);
   const Out b = call(c, z, false);

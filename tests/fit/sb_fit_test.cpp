@@ -3,8 +3,8 @@
 // Truth is the SB curve itself: its moments, and the shape (gamma, delta)
 // that has given moments, come from integration over the normal variate in
 // long double (support/sb_quadrature.hpp), with Newton steps on those
-// integrals to solve for a shape. The listed fitted values are printed to
-// three or four digits and hold to half a unit in their last digit.
+// integrals to solve for a shape. The listed fitted values
+// (tests/data/core_sb_fits.csv) hold to half a unit in their last digit.
 //
 // Tolerances. The iteration stops once both corrections are at most 1e-4,
 // from moments that are float sums, and lambda and xi are fixed from the
@@ -24,15 +24,20 @@
 #include <vector>
 
 #include "korvath.h"
+#include "support/calls.hpp"
 #include "support/sb_quadrature.hpp"
+#include "support/table.hpp"
 #include "support/tolerance.hpp"
 
 namespace {
 
+using korvath_test::call_sbfit;
 using korvath_test::curve_moments;
 using korvath_test::float_eps;
+using korvath_test::Moments;
 using korvath_test::same_bits;
 using korvath_test::sb_moments;
+using korvath_test::SbFit;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -54,22 +59,9 @@ constexpr double kRecoveredLargeDelta = 1e-2;
 constexpr float kSentinel = -7.25f;
 constexpr korvath_flag kFlagSentinel = 99;
 
-struct Moments {
-  float mean, sd, skew, kurt;
-};
-
-struct Fit {
-  float gamma, delta, lambda, xi;
-  korvath_flag fault;
-};
-
-Fit CallFit(const Moments& m) {
-  Fit f{kSentinel, kSentinel, kSentinel, kSentinel, kFlagSentinel};
-  float mean = m.mean, sd = m.sd, skew = m.skew, kurt = m.kurt;
-  sbfit_(&mean, &sd, &skew, &kurt, &f.gamma, &f.delta, &f.lambda, &f.xi,
-         &f.fault);
-  return f;
-}
+// The outputs before each call.
+constexpr SbFit kPreset{kSentinel, kSentinel, kSentinel, kSentinel,
+                        kFlagSentinel};
 
 std::string Describe(const Moments& m) {
   char buf[120];
@@ -78,7 +70,7 @@ std::string Describe(const Moments& m) {
   return buf;
 }
 
-void ExpectOutputsUntouched(const Fit& f) {
+void ExpectOutputsUntouched(const SbFit& f) {
   EXPECT_TRUE(same_bits(f.gamma, kSentinel)) << "gamma " << f.gamma;
   EXPECT_TRUE(same_bits(f.delta, kSentinel)) << "delta " << f.delta;
   EXPECT_TRUE(same_bits(f.lambda, kSentinel)) << "lambda " << f.lambda;
@@ -122,7 +114,7 @@ Curve SolveCurve(const Moments& m, double gamma, double delta) {
 }
 
 // Expects the fitted curve to have the requested moments.
-void ExpectReproducesMoments(const Fit& f, const Moments& m) {
+void ExpectReproducesMoments(const SbFit& f, const Moments& m) {
   const curve_moments back = sb_moments(f.gamma, f.delta, f.lambda, f.xi);
   // The mean also carries the float rounding of xi and of the mean itself.
   const double mean_tol =
@@ -136,7 +128,7 @@ void ExpectReproducesMoments(const Fit& f, const Moments& m) {
 
 // Expects the fitted parameters to be the curve c, to tol relative (gamma
 // to tol absolute near 0, xi to tol of the width lambda).
-void ExpectCurve(const Fit& f, const Curve& c, double tol) {
+void ExpectCurve(const SbFit& f, const Curve& c, double tol) {
   EXPECT_NEAR(f.gamma, c.gamma, tol * std::max(1.0, std::fabs(c.gamma)))
       << "gamma";
   EXPECT_NEAR(f.delta, c.delta, tol * c.delta) << "delta";
@@ -144,78 +136,80 @@ void ExpectCurve(const Fit& f, const Curve& c, double tol) {
   EXPECT_NEAR(f.xi, c.xi, tol * c.lambda) << "xi";
 }
 
-// A listed value printed as text holds to half a unit in its last digit.
-void ExpectListed(float got, const std::string& text, const char* what) {
+// A listed value printed as text holds to half a unit in its last digit, or,
+// when listed to more digits than the iteration keeps, to kIterated
+// relative.
+constexpr double kIterated = 1e-4;
+
+void ExpectListed(float got, const std::string& text, const char* what,
+                  bool iterated = false) {
   const auto dot = text.find('.');
   const int decimals =
       dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
-  EXPECT_NEAR(got, std::stod(text), 0.5 * std::pow(10.0, -decimals))
+  const double want = std::stod(text);
+  EXPECT_NEAR(
+      got, want,
+      iterated ? kIterated * std::fabs(want) : 0.5 * std::pow(10.0, -decimals))
       << what << " (listed " << text << ")";
 }
 
 // ---------------------------------------------------------------------------
 // Fits with listed results.
 
-// Where the exact solve starts: the listed first estimates of the fit.
-struct Start {
-  double gamma, delta;
-};
-
+// A listed fit of core_sb_fits.csv: the moments, where the exact solve
+// starts, and the listed results as text ("" where not listed).
 struct ListedFit {
-  const char* name;
+  std::string name;
   Moments m;
-  Start start;
-  std::array<const char*, 4> gamma_delta_lambda_xi;  // "" where not listed
+  double gamma_start, delta_start;
+  std::array<std::string, 4> gamma_delta_lambda_xi;
+  bool iterated;  // listed to more digits than the iteration keeps
 };
 
-void PrintTo(const ListedFit& c, std::ostream* os) { *os << Describe(c.m); }
+void PrintTo(const ListedFit& c, std::ostream* os) {
+  *os << c.name << ": " << Describe(c.m);
+}
+
+std::vector<ListedFit> ListedFits() {
+  const korvath_test::Table t = korvath_test::Table::read("core_sb_fits.csv");
+  std::vector<ListedFit> out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const korvath_test::Table::Row r = t[i];
+    out.push_back(
+        {r.text("name"),
+         r.moments(),
+         r.number("gamma_start"),
+         r.number("delta_start"),
+         {r.text("gamma"), r.text("delta"), r.text("lambda"), r.text("xi")},
+         r.text("tolerance") == "iterated"});
+  }
+  return out;
+}
 
 class SbFitListed : public testing::TestWithParam<ListedFit> {};
 
 TEST_P(SbFitListed, MatchesListedValuesAndExactCurve) {
   const ListedFit& c = GetParam();
-  const Fit f = CallFit(c.m);
+  const SbFit f = call_sbfit(c.m, kPreset);
   ASSERT_EQ(f.fault, 0);
   const auto& want = c.gamma_delta_lambda_xi;
-  if (*want[0]) ExpectListed(f.gamma, want[0], "gamma");
-  if (*want[1]) ExpectListed(f.delta, want[1], "delta");
-  if (*want[2]) ExpectListed(f.lambda, want[2], "lambda");
-  if (*want[3]) ExpectListed(f.xi, want[3], "xi");
-  ExpectCurve(f, SolveCurve(c.m, c.start.gamma, c.start.delta), kFitted);
+  if (!want[0].empty()) ExpectListed(f.gamma, want[0], "gamma", c.iterated);
+  if (!want[1].empty()) ExpectListed(f.delta, want[1], "delta", c.iterated);
+  if (!want[2].empty()) ExpectListed(f.lambda, want[2], "lambda", c.iterated);
+  if (!want[3].empty()) ExpectListed(f.xi, want[3], "xi", c.iterated);
+  ExpectCurve(f, SolveCurve(c.m, c.gamma_start, c.delta_start), kFitted);
   ExpectReproducesMoments(f, c.m);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Listed, SbFitListed,
-    testing::Values(
-        ListedFit{"Symmetric",
-                  {0, 1, 0, 2},
-                  {0, 0.844},
-                  {"", "0.840", "4.259", "-2.130"}},
-        ListedFit{"PositiveSkew",
-                  {-0.179f, 0.354f, 0.292f, 2.414f},
-                  {0.491, 1.193},
-                  {"0.500", "1.201", "2.002", "-1.001"}},
-        ListedFit{"NegativeSkew",
-                  {-0.179f, 0.354f, -0.292f, 2.414f},
-                  {-0.491, 1.193},
-                  {"-0.500", "1.201", "2.002", "-1.359"}},
-        ListedFit{"TinySkew",
-                  {0, 1, 0.005f, 2.5f},
-                  {0, 1.613},
-                  {"0.013", "1.613", "", ""}},
-        // Only the first estimates are listed; 0, 1.5 starts on the branch
-        // f < 1.8.
-        ListedFit{"FlatSymmetric", {0, 1, 0, 1.5f}, {0, 0.4}, {"", "", "", ""}},
-        ListedFit{"Skew1Kurt3", {0, 1, 1, 3}, {0.821, 0.514}, {"", "", "", ""}},
-        ListedFit{
-            "Skew2Kurt7", {0, 1, 2, 7}, {1.482, 0.426}, {"", "", "", ""}}),
-    [](const testing::TestParamInfo<ListedFit>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Listed, SbFitListed, testing::ValuesIn(ListedFits()),
+                         [](const testing::TestParamInfo<ListedFit>& i) {
+                           return i.param.name;
+                         });
 
 TEST(SbFit, SymmetricFitHoldsGammaAtPositiveZero) {
   // b1 = 0 resets gamma to 0 after every correction, and skew 0 is not
   // negative, so gamma is +0 and xi = mean - lambda m1 with m1 = 1/2.
-  const Fit f = CallFit({0, 1, 0, 2});
+  const SbFit f = call_sbfit({0, 1, 0, 2}, kPreset);
   ASSERT_EQ(f.fault, 0);
   EXPECT_TRUE(same_bits(f.gamma, 0.0f)) << f.gamma;
   EXPECT_NEAR(f.xi, -0.5 * f.lambda, korvath_test::tier16 * f.lambda);
@@ -223,8 +217,8 @@ TEST(SbFit, SymmetricFitHoldsGammaAtPositiveZero) {
 
 TEST(SbFit, NegativeZeroSkewCountsAsNonNegative) {
   // Not mirrored: the same bits as skew +0, gamma +0 included.
-  const Fit plus = CallFit({0.25f, 2, 0.0f, 2.2f});
-  const Fit minus = CallFit({0.25f, 2, -0.0f, 2.2f});
+  const SbFit plus = call_sbfit({0.25f, 2, 0.0f, 2.2f}, kPreset);
+  const SbFit minus = call_sbfit({0.25f, 2, -0.0f, 2.2f}, kPreset);
   ASSERT_EQ(plus.fault, 0);
   ASSERT_EQ(minus.fault, 0);
   EXPECT_TRUE(same_bits(minus.gamma, plus.gamma));
@@ -240,8 +234,8 @@ TEST(SbFit, NegativeSkewFitsTheMirrorImage) {
   // both signs, so gamma, delta and lambda agree bit for bit.
   const Moments pos{3.5f, 0.8f, 0.9f, 3.6f};
   const Moments neg{3.5f, 0.8f, -0.9f, 3.6f};
-  const Fit p = CallFit(pos);
-  const Fit n = CallFit(neg);
+  const SbFit p = call_sbfit(pos, kPreset);
+  const SbFit n = call_sbfit(neg, kPreset);
   ASSERT_EQ(p.fault, 0);
   ASSERT_EQ(n.fault, 0);
   EXPECT_TRUE(same_bits(n.gamma, -p.gamma));
@@ -265,7 +259,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << Describe(c.m); }
 class SbFitFault : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(SbFitFault, LeavesOutputsUntouched) {
-  const Fit f = CallFit(GetParam().m);
+  const SbFit f = call_sbfit(GetParam().m, kPreset);
   EXPECT_EQ(f.fault, 1);
   ExpectOutputsUntouched(f);
 }
@@ -274,23 +268,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SbFitFault,
     testing::Values(
         // On the boundary line the first delta is 0 and the moments fail.
-        FaultCase{"BoundaryLine", {0, 1, 0.5f, 1.25f}},
+        FaultCase{"boundary_line", {0, 1, 0.5f, 1.25f}},
         // Below the boundary line the first delta is negative, which the
         // moments reject; far enough above the lognormal line it is NaN,
         // and NaN is no convergence.
-        FaultCase{"BelowBoundary", {0, 1, 0.5f, 1.2f}},
-        FaultCase{"FarAboveLognormal", {0, 1, 0.5f, 5}},
+        FaultCase{"below_boundary", {0, 1, 0.5f, 1.2f}},
+        FaultCase{"far_above_lognormal", {0, 1, 0.5f, 5}},
         // The normal point: an infinite first delta, whose moments 1/2 and
         // 1/4 have no variance.
-        FaultCase{"NormalPoint", {0, 1, 0, 3}},
+        FaultCase{"normal_point", {0, 1, 0, 3}},
         // Inside the SB region, but the Newton steps diverge to NaN.
-        FaultCase{"DivergingSteps", {0, 1, 3, 22.1835308f}},
-        FaultCase{"NaNSkew", {0, 1, kNaN, 2}},
-        FaultCase{"NaNKurt", {0, 1, 0.3f, kNaN}},
+        FaultCase{"diverging_steps", {0, 1, 3, 22.1835308f}},
+        FaultCase{"nan_skew", {0, 1, kNaN, 2}},
+        FaultCase{"nan_kurt", {0, 1, 0.3f, kNaN}},
         // A converged shape, but lambda or xi comes out NaN or infinite.
-        FaultCase{"NaNSd", {0, kNaN, 0.3f, 2.5f}},
-        FaultCase{"InfiniteSd", {0, kInf, 0.3f, 2.5f}},
-        FaultCase{"InfiniteMean", {kInf, 1, 0.3f, 2.5f}}),
+        FaultCase{"nan_sd", {0, kNaN, 0.3f, 2.5f}},
+        FaultCase{"infinite_sd", {0, kInf, 0.3f, 2.5f}},
+        FaultCase{"infinite_mean", {kInf, 1, 0.3f, 2.5f}}),
     [](const testing::TestParamInfo<FaultCase>& i) { return i.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -314,7 +308,7 @@ TEST_P(SbFitRoundTrip, GivesBackTheCurveOrFaultsCleanly) {
   const Moments m{static_cast<float>(cm.mean), static_cast<float>(cm.sd),
                   static_cast<float>(cm.skew), static_cast<float>(cm.kurt)};
   SCOPED_TRACE(Describe(m));
-  const Fit f = CallFit(m);
+  const SbFit f = call_sbfit(m, kPreset);
   if (GetParam().must_fit) {
     ASSERT_EQ(f.fault, 0);
   }

@@ -3,9 +3,10 @@
 // Truth comes from two places. The moments of converged calls are compared
 // with E[y^i] integrated over the normal variate in long double
 // (support/sb_quadrature.hpp), which is itself checked here against exact
-// answers. Selected curves are also compared with their listed values, which
-// hold to about six significant digits (2e-6 relative) and, for the failed
-// series, give the raw sums the call leaves behind.
+// answers. Selected curves are also compared with their listed values
+// (tests/data/core_sb_moments.csv for converged calls), which hold to about
+// six significant digits (2e-6 relative) and, for the failed series, give the
+// raw sums the call leaves behind.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,14 +19,19 @@
 #include <vector>
 
 #include "korvath.h"
+#include "support/calls.hpp"
+#include "support/core_types.hpp"
 #include "support/sb_quadrature.hpp"
+#include "support/table.hpp"
 #include "support/tolerance.hpp"
 
 namespace {
 
+using korvath_test::call_mom;
 using korvath_test::same_bits;
 using korvath_test::sb_raw_moments;
 using korvath_test::sb_raw_moments_ld;
+using korvath_test::SbMoments;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -70,22 +76,9 @@ constexpr double kSeries = 1e-5;
 // i^2 * 1e-6, some 4e-5 in m6.
 constexpr double kSeriesLargeRatio = 5e-5;
 
-// Values the routine must not produce: they show an element was not written.
-constexpr float kSentinel = -7.25f;
-constexpr korvath_flag kFlagSentinel = 99;
-
-struct MomResult {
-  std::array<float, 6> m;
-  korvath_flag fault;
-};
-
-MomResult CallMom(float gamma, float delta) {
-  MomResult r;
-  r.m.fill(kSentinel);
-  r.fault = kFlagSentinel;
-  mom_(&gamma, &delta, r.m.data(), &r.fault);
-  return r;
-}
+// The value the six moments hold before each call (call_mom presets them):
+// an element that still holds it was not written.
+constexpr float kSentinel = korvath_test::kOutputSentinel;
 
 std::string Name(float gamma, float delta) {
   char buf[80];
@@ -107,25 +100,13 @@ std::string ShapeName(const testing::TestParamInfo<Shape>& info) {
   auto part = [](float v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.8g", v);
-    std::string out;
-    for (const char* c = buf; *c; ++c) {
-      if (*c == '-') {
-        out += 'm';
-      } else if (*c == '.') {
-        out += 'p';
-      } else if (*c == '+') {
-        out += 'P';
-      } else {
-        out += *c;
-      }
-    }
-    return out;
+    return korvath_test::name_part(std::string(buf));
   };
   return "g" + part(info.param.gamma) + "_d" + part(info.param.delta);
 }
 
 // Checks the six moments of a converged call against the quadrature.
-void ExpectMatchesQuadrature(float gamma, float delta, const MomResult& r,
+void ExpectMatchesQuadrature(float gamma, float delta, const SbMoments& r,
                              double tol) {
   SCOPED_TRACE(Name(gamma, delta));
   ASSERT_EQ(r.fault, 0);
@@ -170,76 +151,52 @@ TEST(SbQuadrature, ReproducesExactAnswers) {
 // ---------------------------------------------------------------------------
 // Converged calls with listed values.
 
+// A listed call of core_sb_moments.csv: the shape and the six moments as
+// text ("" where no value is listed).
 struct ListedCase {
-  const char* name;
+  std::string name;
   float gamma, delta;
-  std::array<const char*, 6> m;  // "" where no value is listed
+  std::array<std::string, 6> m;
 };
 
 void PrintTo(const ListedCase& c, std::ostream* os) {
-  *os << Name(c.gamma, c.delta);
+  *os << c.name << ": " << Name(c.gamma, c.delta);
+}
+
+std::vector<ListedCase> ListedCases() {
+  const korvath_test::Table t =
+      korvath_test::Table::read("core_sb_moments.csv");
+  std::vector<ListedCase> out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const korvath_test::Table::Row r = t[i];
+    ListedCase c{r.text("name"), r.real("gamma"), r.real("delta"), {}};
+    for (int k = 0; k < 6; ++k) c.m[k] = r.text("m" + std::to_string(k + 1));
+    out.push_back(c);
+  }
+  return out;
 }
 
 class MomListed : public testing::TestWithParam<ListedCase> {};
 
 TEST_P(MomListed, MatchesListedValuesAndQuadrature) {
   const ListedCase& c = GetParam();
-  const MomResult r = CallMom(c.gamma, c.delta);
+  const SbMoments r = call_mom(c.gamma, c.delta);
   ASSERT_EQ(r.fault, 0);
   for (int i = 0; i < 6; ++i) {
-    if (*c.m[i]) ExpectListed(r.m[i], c.m[i], "m" + std::to_string(i + 1));
+    if (!c.m[i].empty()) {
+      ExpectListed(r.m[i], c.m[i], "m" + std::to_string(i + 1));
+    }
   }
   ExpectMatchesQuadrature(c.gamma, c.delta, r, kSeries);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Curves, MomListed,
-    testing::Values(
-        ListedCase{"Ordinary",
-                   0.5f,
-                   1.5f,
-                   {"0.4248688", "0.2026395", "0.1056207", "0.05901786",
-                    "0.03486428", "0.02155171"}},
-        ListedCase{"Symmetric",
-                   0.0f,
-                   1.0f,
-                   {"0.5000000", "0.2933792", "", "", "", ""}},
-        // delta 3 starts from the fixed step 0.75 and its stored weight,
-        // the float below 3 from 0.25 delta and a computed weight.
-        ListedCase{"Delta3",
-                   1.0f,
-                   3.0f,
-                   {"0.4195501", "0.1822876", "0.0818085", "0.0378343",
-                    "0.0179923", "0.0087813"}},
-        ListedCase{"DeltaJustBelow3",
-                   1.0f,
-                   2.9999998f,
-                   {"0.4195501", "0.1822876", "0.0818085", "0.0378343",
-                    "0.0179923", "0.0087813"}},
-        ListedCase{"LargeDelta",
-                   0.0f,
-                   10.0f,
-                   {"0.5000000", "0.2506219", "0.1259328", "0.0634340",
-                    "0.03203025", "0.01621235"}},
-        ListedCase{"StronglyNegativeRatio",
-                   -50.0f,
-                   1.0f,
-                   {"1.000000", "1.000000", "1.000000", "1.000000", "1.000000",
-                    "1.000000"}},
-        ListedCase{"SmallDelta",
-                   0.0f,
-                   0.1f,
-                   {"0.5000000", "0.4607402", "", "", "", ""}},
-        // Tails of the higher sums that only the wide sums keep.
-        ListedCase{"WideSums",
-                   4.233f,
-                   0.8f,
-                   {"0.01051003", "0.0004261713", "4.707731e-05",
-                    "9.801611e-06", "2.993549e-06", "1.163195e-06"}}),
-    [](const testing::TestParamInfo<ListedCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Curves, MomListed, testing::ValuesIn(ListedCases()),
+                         [](const testing::TestParamInfo<ListedCase>& i) {
+                           return i.param.name;
+                         });
 
 TEST(Mom, InfiniteDeltaGivesExactPowersOfOneHalf) {
-  const MomResult r = CallMom(0.0f, kInf);
+  const SbMoments r = call_mom(0.0f, kInf);
   ASSERT_EQ(r.fault, 0);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(r.m[i], std::ldexp(1.0f, -(i + 1))) << "m" << i + 1;
@@ -248,7 +205,7 @@ TEST(Mom, InfiniteDeltaGivesExactPowersOfOneHalf) {
 
 TEST(Mom, SymmetricCurveHasFirstMomentOneHalf) {
   // 0.49999997, one ulp below, is a correct result.
-  const MomResult r = CallMom(0.0f, 1.0f);
+  const SbMoments r = call_mom(0.0f, 1.0f);
   ASSERT_EQ(r.fault, 0);
   EXPECT_LE(korvath_test::ulp_distance(r.m[0], 0.5f), 1);
 }
@@ -260,7 +217,8 @@ class MomGrid : public testing::TestWithParam<Shape> {};
 
 TEST_P(MomGrid, MatchesQuadrature) {
   const Shape s = GetParam();
-  ExpectMatchesQuadrature(s.gamma, s.delta, CallMom(s.gamma, s.delta), kSeries);
+  ExpectMatchesQuadrature(s.gamma, s.delta, call_mom(s.gamma, s.delta),
+                          kSeries);
 }
 
 std::vector<Shape> OrdinaryShapes() {
@@ -284,7 +242,7 @@ class MomLargeRatio : public testing::TestWithParam<Shape> {};
 
 TEST_P(MomLargeRatio, ConvergesAndMatchesQuadrature) {
   const Shape s = GetParam();
-  ExpectMatchesQuadrature(s.gamma, s.delta, CallMom(s.gamma, s.delta),
+  ExpectMatchesQuadrature(s.gamma, s.delta, call_mom(s.gamma, s.delta),
                           kSeriesLargeRatio);
 }
 
@@ -302,7 +260,7 @@ class MomRejected : public testing::TestWithParam<Shape> {};
 
 TEST_P(MomRejected, LeavesMomentsUnwritten) {
   const Shape s = GetParam();
-  const MomResult r = CallMom(s.gamma, s.delta);
+  const SbMoments r = call_mom(s.gamma, s.delta);
   EXPECT_EQ(r.fault, 1) << Name(s.gamma, s.delta);
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(same_bits(r.m[i], kSentinel))
@@ -323,14 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Mom, RatioExactly80EndsWithZeroSum) {
   // The guard is strict, so 80 is let through; the second sum underflows.
-  const MomResult r = CallMom(80.0f, 1.0f);
+  const SbMoments r = call_mom(80.0f, 1.0f);
   EXPECT_EQ(r.fault, 1);
   ExpectListed(r.m[0], "1.86e-34", "m1");
   for (int i = 1; i < 6; ++i) EXPECT_EQ(r.m[i], 0.0f) << "m" << i + 1;
 }
 
 TEST(Mom, Ratio25EndsWithZeroSumAtTheFifth) {
-  const MomResult r = CallMom(25.0f, 1.0f);
+  const SbMoments r = call_mom(25.0f, 1.0f);
   EXPECT_EQ(r.fault, 1);
   ExpectListed(r.m[0], "1.431155e-10", "m1");
   ExpectListed(r.m[1], "9.959419e-21", "m2");
@@ -345,7 +303,7 @@ TEST(Mom, Ratio20EndsWithInnerLimitInSixthOuterPass) {
   // The raw sums are left unscaled. The first has long converged, so it is
   // the first moment divided by the scale 0.5641896 h of the sixth step,
   // h = 0.25 / 2^5; any other pass would be off by a power of two.
-  const MomResult r = CallMom(20.0f, 1.0f);
+  const SbMoments r = call_mom(20.0f, 1.0f);
   EXPECT_EQ(r.fault, 1);
   const double scale = 0.5641896 * (0.25 / 32);
   const double m1 = sb_raw_moments(20, 1)[0];
@@ -359,14 +317,14 @@ TEST(Mom, Ratio20EndsWithInnerLimitInSixthOuterPass) {
 
 TEST(Mom, SmallDeltaEndsWithInnerLimitAndRawSums) {
   // delta 0.05 fails in the second outer pass, delta 0.01 in the first.
-  const MomResult a = CallMom(0.0f, 0.05f);
+  const SbMoments a = call_mom(0.0f, 0.05f);
   EXPECT_EQ(a.fault, 1);
   const std::array<const char*, 6> raw = {"141.7949", "136.1611", "133.3443",
                                           "131.4687", "130.0637", "128.9411"};
   for (int i = 0; i < 6; ++i) {
     ExpectListed(a.m[i], raw[i], "m" + std::to_string(i + 1));
   }
-  const MomResult b = CallMom(0.0f, 0.01f);
+  const SbMoments b = call_mom(0.0f, 0.01f);
   EXPECT_EQ(b.fault, 1);
   ExpectListed(b.m[0], "327.26", "m1");
 }
@@ -377,7 +335,7 @@ TEST_P(MomNaNRatio, FailsWithSixNaNMoments) {
   // A NaN ratio runs the series to six NaN moments; they are written, but
   // not finite moments, so the call reports failure.
   const Shape s = GetParam();
-  const MomResult r = CallMom(s.gamma, s.delta);
+  const SbMoments r = call_mom(s.gamma, s.delta);
   EXPECT_EQ(r.fault, 1) << Name(s.gamma, s.delta);
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(std::isnan(r.m[i])) << Name(s.gamma, s.delta) << " m" << i + 1;

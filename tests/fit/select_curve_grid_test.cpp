@@ -30,12 +30,15 @@
 #include <vector>
 
 #include "korvath.h"
+#include "support/calls.hpp"
 #include "support/johnson_moments.hpp"
 #include "support/sb_quadrature.hpp"
 #include "support/tolerance.hpp"
 
 namespace {
 
+using korvath_test::all_finite;
+using korvath_test::Curve;
 using korvath_test::curve_moments;
 using korvath_test::float_eps;
 using korvath_test::lognormal_line_kurt;
@@ -68,28 +71,10 @@ constexpr double kSbShape = 1e-3;
 constexpr float kMean = 1.0f;
 constexpr float kSd = 2.0f;
 
-struct Curve {
-  korvath_int32 type;
-  float gamma, delta, lambda, xi;
-  korvath_int32 fault;
-};
-
-bool SameBits(const Curve& a, const Curve& b) {
-  return a.type == b.type && same_bits(a.gamma, b.gamma) &&
-         same_bits(a.delta, b.delta) && same_bits(a.lambda, b.lambda) &&
-         same_bits(a.xi, b.xi) && a.fault == b.fault;
-}
-
-bool AllFinite(const Curve& c) {
-  return std::isfinite(c.gamma) && std::isfinite(c.delta) &&
-         std::isfinite(c.lambda) && std::isfinite(c.xi);
-}
-
+// jnsn_ for the mean kMean and the sd kSd.
 Curve Fit(float skew, float kurt) {
-  Curve c{-7, 123.25f, -0.0f, 5.5f, -8.0f, 99};
-  jnsn_(&kMean, &kSd, &skew, &kurt, &c.type, &c.gamma, &c.delta, &c.lambda,
-        &c.xi, &c.fault);
-  return c;
+  return korvath_test::call_jnsn({kMean, kSd, skew, kurt},
+                                 {-7, 123.25f, -0.0f, 5.5f, -8.0f, 99});
 }
 
 // The regions of the moment plane, decided in double.
@@ -255,18 +240,16 @@ Errors CheckSb(const Curve& c, float skew, float kurt) {
 }
 
 Curve DirectSu(float skew, float kurt) {
-  Curve c{KORVATH_SU, 0, 0, 0, 0, 0};
-  sufit_(&kMean, &kSd, &skew, &kurt, &c.gamma, &c.delta, &c.lambda, &c.xi);
-  return c;
+  const korvath_test::Parameters p =
+      korvath_test::call_sufit({kMean, kSd, skew, kurt}, {0, 0, 0, 0});
+  return {KORVATH_SU, p.gamma, p.delta, p.lambda, p.xi, 0};
 }
 
 Curve DirectSb(float skew, float kurt, bool& failed) {
-  Curve c{KORVATH_SB, 0, 0, 0, 0, 0};
-  korvath_flag flag = 7;
-  sbfit_(&kMean, &kSd, &skew, &kurt, &c.gamma, &c.delta, &c.lambda, &c.xi,
-         &flag);
-  failed = flag != 0;
-  return c;
+  const korvath_test::SbFit f =
+      korvath_test::call_sbfit({kMean, kSd, skew, kurt}, {0, 0, 0, 0, 7});
+  failed = f.fault != 0;
+  return {KORVATH_SB, f.gamma, f.delta, f.lambda, f.xi, 0};
 }
 
 void Raise(Errors& worst, const Errors& e) {
@@ -312,9 +295,9 @@ TEST(SelectCurveGridTest, EveryPointGetsItsRegionsCurveWithItsMoments) {
         break;
       case Region::kAbove: {
         const Curve su = DirectSu(skew, kurt);
-        if (AllFinite(su)) {
+        if (all_finite(su)) {
           EXPECT_EQ(c.fault, 0);
-          EXPECT_TRUE(SameBits(c, su));
+          EXPECT_TRUE(same_bits(c, su));
           Raise(worst[KORVATH_SU], CheckSu(c, skew, kurt));
         } else {
           // No finite SU curve: the SL curve on the line, fault 3.
@@ -323,7 +306,7 @@ TEST(SelectCurveGridTest, EveryPointGetsItsRegionsCurveWithItsMoments) {
           CheckSl(c, skew);
           Curve expected = from_skew;
           expected.fault = 3;
-          EXPECT_TRUE(SameBits(c, expected));
+          EXPECT_TRUE(same_bits(c, expected));
         }
         break;
       }
@@ -332,7 +315,7 @@ TEST(SelectCurveGridTest, EveryPointGetsItsRegionsCurveWithItsMoments) {
         const Curve sb = DirectSb(skew, kurt, failed);
         if (!failed) {
           EXPECT_EQ(c.fault, 0);
-          EXPECT_TRUE(SameBits(c, sb));
+          EXPECT_TRUE(same_bits(c, sb));
           Raise(worst[KORVATH_SB], CheckSb(c, skew, kurt));
           break;
         }
@@ -346,13 +329,13 @@ TEST(SelectCurveGridTest, EveryPointGetsItsRegionsCurveWithItsMoments) {
           CheckSl(c, skew);
           Curve expected = from_skew;
           expected.fault = 3;
-          EXPECT_TRUE(SameBits(c, expected));
+          EXPECT_TRUE(same_bits(c, expected));
         }
         break;
       }
     }
     if (c.fault == 0) {
-      EXPECT_TRUE(AllFinite(c)) << "fault 0 with NaN or inf";
+      EXPECT_TRUE(all_finite(c)) << "fault 0 with NaN or inf";
     }
   }
 

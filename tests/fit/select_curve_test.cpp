@@ -12,24 +12,36 @@
 // Truth: the two-point curve with weight delta = (1 - skew / sqrt(skew^2 + 4))
 // / 2 on its upper value, which is the one two-point distribution with the
 // given skewness; the normal curve delta = 1 / sd, gamma = -mean / sd; the
-// listed values, to the digits given. Where a path must give the curve of
-// another path (a substitute, a delegated fit, the SL curve on the line),
-// the two results are compared bit for bit. The moments of the fitted curves
+// listed values, to the digits given (the SU and SB fits from
+// tests/data/core_su_fits.csv and core_sb_fits.csv). Where a path must give
+// the curve of another path (a substitute, a delegated fit, the SL curve on
+// the line), the two results are compared bit for bit. The moments of the fitted curves
 // over the whole moment plane are checked in select_curve_grid_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "korvath.h"
+#include "support/calls.hpp"
+#include "support/core_types.hpp"
 #include "support/johnson_moments.hpp"
+#include "support/table.hpp"
 #include "support/tolerance.hpp"
 
 namespace {
 
+using korvath_test::all_finite;
+using korvath_test::call_jnsn;
+using korvath_test::Curve;
 using korvath_test::lognormal_line_kurt;
+using korvath_test::Moments;
+using korvath_test::name_of;
+using korvath_test::name_part;
 using korvath_test::same_bits;
 using korvath_test::tier16;
 using korvath_test::ulp_distance;
@@ -47,25 +59,9 @@ constexpr double kIterated = 1e-4;
 // Listed to three or four significant digits.
 constexpr double kShortListed = 1e-3;
 
-struct Moments {
-  float mean, sd, skew, kurt;
-};
-
-struct Curve {
-  korvath_int32 type;
-  float gamma, delta, lambda, xi;
-  korvath_int32 fault;
-};
-
 // Output sentinels: none of them is a value any path writes.
 constexpr Curve kSentinel{-7, 123.25f, -0.0f, kNaN, -kInf, 99};
 constexpr Curve kZeroSentinel{0, 0.0f, 0.0f, 0.0f, 0.0f, 0};
-
-bool SameBits(const Curve& a, const Curve& b) {
-  return a.type == b.type && same_bits(a.gamma, b.gamma) &&
-         same_bits(a.delta, b.delta) && same_bits(a.lambda, b.lambda) &&
-         same_bits(a.xi, b.xi) && a.fault == b.fault;
-}
 
 std::string Show(const Curve& c) {
   return "type " + std::to_string(c.type) + " gamma " +
@@ -74,50 +70,33 @@ std::string Show(const Curve& c) {
          " fault " + std::to_string(c.fault);
 }
 
-// Calls jnsn_ with the given values in the outputs and checks that the
-// inputs come back unchanged.
-Curve Fit(const Moments& in, const Curve& before = kSentinel) {
-  Moments m = in;
-  Curve c = before;
-  jnsn_(&m.mean, &m.sd, &m.skew, &m.kurt, &c.type, &c.gamma, &c.delta,
-        &c.lambda, &c.xi, &c.fault);
-  EXPECT_TRUE(same_bits(m.mean, in.mean) && same_bits(m.sd, in.sd) &&
-              same_bits(m.skew, in.skew) && same_bits(m.kurt, in.kurt))
-      << "jnsn_ wrote to an input";
-  return c;
-}
-
-Curve Fit(float mean, float sd, float skew, float kurt) {
-  return Fit(Moments{mean, sd, skew, kurt});
-}
-
 // The direct SU and SB fits of the same moments, as curve sets; the SB set
 // has fault 1 when the fit failed (its outputs then hold the sentinel).
 Curve DirectSu(const Moments& m) {
-  Curve c = kSentinel;
-  c.type = KORVATH_SU;
-  c.fault = 0;
-  sufit_(&m.mean, &m.sd, &m.skew, &m.kurt, &c.gamma, &c.delta, &c.lambda,
-         &c.xi);
-  return c;
+  const korvath_test::Parameters p = korvath_test::call_sufit(
+      m, {kSentinel.gamma, kSentinel.delta, kSentinel.lambda, kSentinel.xi});
+  return {KORVATH_SU, p.gamma, p.delta, p.lambda, p.xi, 0};
 }
 
 Curve DirectSb(const Moments& m) {
-  Curve c = kSentinel;
-  c.type = KORVATH_SB;
-  korvath_flag failed = 7;
-  sbfit_(&m.mean, &m.sd, &m.skew, &m.kurt, &c.gamma, &c.delta, &c.lambda, &c.xi,
-         &failed);
-  c.fault = failed ? 1 : 0;
-  return c;
-}
-
-bool AllFinite(const Curve& c) {
-  return std::isfinite(c.gamma) && std::isfinite(c.delta) &&
-         std::isfinite(c.lambda) && std::isfinite(c.xi);
+  const korvath_test::SbFit f = korvath_test::call_sbfit(
+      m, {kSentinel.gamma, kSentinel.delta, kSentinel.lambda, kSentinel.xi, 7});
+  return {KORVATH_SB, f.gamma, f.delta, f.lambda, f.xi, f.fault ? 1 : 0};
 }
 
 bool IsPositiveZero(float v) { return same_bits(v, 0.0f); }
+
+// The name of a case of moments whose sd is given apart from them.
+std::string SdAndMomentsName(
+    const ::testing::TestParamInfo<std::tuple<float, Moments>>& info) {
+  Moments m = std::get<1>(info.param);
+  m.sd = std::get<0>(info.param);
+  return name_of(m);
+}
+
+std::string MomentsName(const ::testing::TestParamInfo<Moments>& info) {
+  return name_of(info.param);
+}
 
 void ExpectListed(float got, double want, double rel, const char* what) {
   EXPECT_LE(std::fabs(got - want), rel * std::fabs(want))
@@ -127,7 +106,7 @@ void ExpectListed(float got, double want, double rel, const char* what) {
 // The curve that the fit from the skewness alone gives (kurt -1): the SL
 // curve on the lognormal line, or the normal curve.
 Curve FromSkewness(float mean, float sd, float skew) {
-  return Fit(mean, sd, skew, -1.0f);
+  return call_jnsn({mean, sd, skew, -1.0f}, kSentinel);
 }
 
 // The two-point curve jnsn_ must give, against its defining properties:
@@ -178,8 +157,8 @@ TEST_P(NegativeSdTest, WritesOnlyTheFault) {
   for (const Curve& before : {kSentinel, kZeroSentinel}) {
     Curve expected = before;
     expected.fault = 1;
-    const Curve c = Fit(m, before);
-    EXPECT_TRUE(SameBits(c, expected)) << Show(c);
+    const Curve c = call_jnsn(m, before);
+    EXPECT_TRUE(same_bits(c, expected)) << Show(c);
   }
 }
 
@@ -189,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Moments{1, 0, 0.5f, 4},
                                          Moments{1, 0, 0.5f, 1.2f},
                                          Moments{1, 0, 0.5f, -1},
-                                         Moments{kNaN, 0, kNaN, kNaN})));
+                                         Moments{kNaN, 0, kNaN, kNaN})),
+    SdAndMomentsName);
 
 // ---------------------------------------------------------------------------
 // sd not above 0 (+0, -0, either NaN): all mass at the mean, whatever skew
@@ -201,7 +181,7 @@ class DegenerateSdTest
 TEST_P(DegenerateSdTest, PutsAllMassAtTheMean) {
   Moments m = std::get<1>(GetParam());
   m.sd = std::get<0>(GetParam());
-  const Curve c = Fit(m);
+  const Curve c = call_jnsn(m, kSentinel);
   EXPECT_EQ(c.fault, 0);
   EXPECT_EQ(c.type, KORVATH_TWO_POINT);
   EXPECT_TRUE(same_bits(c.xi, m.mean)) << "xi = " << c.xi;
@@ -218,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                           Moments{-0.0f, 0, 0.5f, 1.2f},  // impossible
                           Moments{-3, 0, 2, -1},          // from skewness
                           Moments{7, 0, 0, 3},            // normal point
-                          Moments{kNaN, 0, kNaN, kNaN})));
+                          Moments{kNaN, 0, kNaN, kNaN})),
+    SdAndMomentsName);
 
 // ---------------------------------------------------------------------------
 // Fault 2: 0 <= kurt < skew^2 + 1. The parameters are reset to +0 and
@@ -228,7 +209,7 @@ class ImpossibleTest : public ::testing::TestWithParam<Moments> {};
 
 TEST_P(ImpossibleTest, ResetsParametersAndKeepsCurveType) {
   for (const Curve& before : {kSentinel, Curve{3, 1, 1, 1, 1, 0}}) {
-    const Curve c = Fit(GetParam(), before);
+    const Curve c = call_jnsn(GetParam(), before);
     EXPECT_EQ(c.fault, 2);
     EXPECT_EQ(c.type, before.type);
     EXPECT_TRUE(IsPositiveZero(c.gamma) && IsPositiveZero(c.delta) &&
@@ -246,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Moments{0, 1, -3, std::nextafter(10.0f, 0.0f)},
                       Moments{0, 1, 0, 0}, Moments{-2, 0.5f, 3, 0},
                       // -0 is not negative: no fit from the skewness
-                      Moments{1, 2, -2.5f, -0.0f}, Moments{1, 2, kInf, 5}));
+                      Moments{1, 2, -2.5f, -0.0f}, Moments{1, 2, kInf, 5}),
+    MomentsName);
 
 // ---------------------------------------------------------------------------
 // The two-point band b1 + 1 <= kurt <= b1 + 1 + 0.01.
@@ -262,11 +244,13 @@ struct BandCase {
   Listed want;  // the listed values, when listed
 };
 
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
 class BandTest : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P(BandTest, GivesTheTwoPointCurve) {
   const BandCase& p = GetParam();
-  const Curve c = Fit(p.m);
+  const Curve c = call_jnsn(p.m, kSentinel);
   EXPECT_EQ(c.fault, 0);
   ExpectTwoPoint(c, p.m);
   if (p.listed) {
@@ -296,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST(BandTest, ExactWeightsAtZeroSkew) {
-  const Curve c = Fit(0, 1, 0, 1);
-  EXPECT_TRUE(SameBits(c, Curve{KORVATH_TWO_POINT, 0, 0.5f, 1, -1, 0}))
+  const Curve c = call_jnsn({0, 1, 0, 1}, kSentinel);
+  EXPECT_TRUE(same_bits(c, Curve{KORVATH_TWO_POINT, 0, 0.5f, 1, -1, 0}))
       << Show(c);
 }
 
@@ -305,10 +289,10 @@ TEST(BandTest, ExactWeightsAtZeroSkew) {
 // after its failure the two-point substitute (k <= b1 + 2) with fault 3.
 TEST(BandTest, JustAboveTheUpperEdgeIsNoLongerTheBand) {
   const Moments m{0, 1, 0, std::nextafter(1.01f, 2.0f)};
-  const Curve c = Fit(m);
+  const Curve c = call_jnsn(m, kSentinel);
   const Curve sb = DirectSb(m);
   if (sb.fault == 0) {
-    EXPECT_TRUE(SameBits(c, sb)) << Show(c);
+    EXPECT_TRUE(same_bits(c, sb)) << Show(c);
   } else {
     EXPECT_EQ(c.fault, 3);
     ExpectTwoPoint(c, m);
@@ -321,7 +305,7 @@ TEST(BandTest, JustAboveTheUpperEdgeIsNoLongerTheBand) {
 class NormalPointTest : public ::testing::TestWithParam<Moments> {};
 
 TEST_P(NormalPointTest, GivesTheNormalCurve) {
-  const Curve c = Fit(GetParam());
+  const Curve c = call_jnsn(GetParam(), kSentinel);
   EXPECT_EQ(c.fault, 0);
   ExpectNormal(c, GetParam());
 }
@@ -334,14 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
         // 3.01f and 2.99f lie 0.00999999 from 3
         Moments{-1.25f, 0.75f, 0, 3.01f}, Moments{-1.25f, 0.75f, 0, 2.99f},
         Moments{3, 0.3f, 0.01f, 3.01f}, Moments{3, 0.3f, -0.01f, 2.99f},
-        Moments{3, 0.3f, 0.005f, 3.005f}));
+        Moments{3, 0.3f, 0.005f, 3.005f}),
+    MomentsName);
 
 TEST(NormalPointTest, ListedValues) {
-  EXPECT_TRUE(SameBits(Fit(1, 2, 0.005f, 3.005f),
-                       Curve{KORVATH_NORMAL, -0.5f, 0.5f, 0, 0, 0}));
+  EXPECT_TRUE(same_bits(call_jnsn({1, 2, 0.005f, 3.005f}, kSentinel),
+                        Curve{KORVATH_NORMAL, -0.5f, 0.5f, 0, 0, 0}));
   // gamma = -(mean / sd) is the negation of +0.
-  EXPECT_TRUE(SameBits(Fit(0, 1, 0.005f, 3.005f),
-                       Curve{KORVATH_NORMAL, -0.0f, 1, 0, 0, 0}));
+  EXPECT_TRUE(same_bits(call_jnsn({0, 1, 0.005f, 3.005f}, kSentinel),
+                        Curve{KORVATH_NORMAL, -0.0f, 1, 0, 0, 0}));
 }
 
 // One float past a tolerance the point leaves the normal point.
@@ -349,22 +334,22 @@ TEST(NormalPointTest, JustOutsideTheTolerances) {
   // |skew| just above 0.01: the lognormal line lies at about 3.0002, so
   // kurt 3 is on the line and the curve is SL.
   const float skew = std::nextafter(0.01f, 1.0f);
-  const Curve on_line = Fit(-1.25f, 0.75f, skew, 3);
+  const Curve on_line = call_jnsn({-1.25f, 0.75f, skew, 3}, kSentinel);
   EXPECT_EQ(on_line.type, KORVATH_SL);
-  EXPECT_TRUE(SameBits(on_line, FromSkewness(-1.25f, 0.75f, skew)))
+  EXPECT_TRUE(same_bits(on_line, FromSkewness(-1.25f, 0.75f, skew)))
       << Show(on_line);
 
   // kurt just above 3.01 with skew 0: above the line (3 for skew 0), SU.
   const Moments above{-1.25f, 0.75f, 0, std::nextafter(3.01f, 4.0f)};
-  EXPECT_TRUE(SameBits(Fit(above), DirectSu(above)));
+  EXPECT_TRUE(same_bits(call_jnsn(above, kSentinel), DirectSu(above)));
 
   // kurt just below 2.99 with skew 0: below the line, the SB fit or, after
   // its failure, the normal substitute with fault 3 (k > b1 + 2).
   const Moments below{-1.25f, 0.75f, 0, std::nextafter(2.99f, 0.0f)};
-  const Curve c = Fit(below);
+  const Curve c = call_jnsn(below, kSentinel);
   const Curve sb = DirectSb(below);
   if (sb.fault == 0) {
-    EXPECT_TRUE(SameBits(c, sb)) << Show(c);
+    EXPECT_TRUE(same_bits(c, sb)) << Show(c);
   } else {
     EXPECT_EQ(c.fault, 3);
     ExpectNormal(c, below);
@@ -380,30 +365,34 @@ class FromSkewnessTest
 TEST_P(FromSkewnessTest, GivesTheSameCurveForEveryNegativeOrNaNKurt) {
   const auto [skew, kurt] = GetParam();
   const Moments m{1.5f, 0.5f, skew, kurt};
-  const Curve c = Fit(m);
+  const Curve c = call_jnsn(m, kSentinel);
   EXPECT_EQ(c.fault, 0);
   if (std::fabs(skew) <= 0.01f) {
     ExpectNormal(c, m);
   } else {
     EXPECT_EQ(c.type, KORVATH_SL);
     EXPECT_EQ(c.lambda, skew > 0 ? 1.0f : -1.0f);
-    EXPECT_TRUE(AllFinite(c)) << Show(c);
+    EXPECT_TRUE(all_finite(c)) << Show(c);
   }
-  EXPECT_TRUE(SameBits(c, FromSkewness(m.mean, m.sd, skew))) << Show(c);
+  EXPECT_TRUE(same_bits(c, FromSkewness(m.mean, m.sd, skew))) << Show(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     NegativeOrNaNKurt, FromSkewnessTest,
     ::testing::Combine(
         ::testing::Values(0.005f, -0.01f, 0.0101f, 0.5f, -0.5f, 2.5f, -3),
-        ::testing::Values(-1.0f, -kTiny, -1e30f, -kInf, kNaN, -kNaN)));
+        ::testing::Values(-1.0f, -kTiny, -1e30f, -kInf, kNaN, -kNaN)),
+    [](const auto& info) {
+      return "skew" + name_part(std::get<0>(info.param)) + "_kurt" +
+             name_part(std::get<1>(info.param));
+    });
 
 TEST(FromSkewnessTest, ListedValues) {
-  const Curve normal = Fit(1, 2, 0.005f, -1);
-  EXPECT_TRUE(SameBits(normal, Curve{KORVATH_NORMAL, -0.5f, 0.5f, 0, 0, 0}))
+  const Curve normal = call_jnsn({1, 2, 0.005f, -1}, kSentinel);
+  EXPECT_TRUE(same_bits(normal, Curve{KORVATH_NORMAL, -0.5f, 0.5f, 0, 0, 0}))
       << Show(normal);
 
-  const Curve up = Fit(1, 2, 0.5f, -1);
+  const Curve up = call_jnsn({1, 2, 0.5f, -1}, kSentinel);
   EXPECT_EQ(up.type, KORVATH_SL);
   EXPECT_EQ(up.fault, 0);
   EXPECT_EQ(up.lambda, 1.0f);
@@ -411,7 +400,7 @@ TEST(FromSkewnessTest, ListedValues) {
   ExpectListed(up.gamma, -15.1200, kListed, "gamma");
   ExpectListed(up.xi, -11.1091, kListed, "xi");
 
-  const Curve down = Fit(1, 2, -0.5f, -1);
+  const Curve down = call_jnsn({1, 2, -0.5f, -1}, kSentinel);
   EXPECT_EQ(down.type, KORVATH_SL);
   EXPECT_EQ(down.fault, 0);
   EXPECT_EQ(down.lambda, -1.0f);
@@ -443,7 +432,10 @@ TEST_P(SlMirrorTest, NegativeSkewMirrorsTheCurve) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Skews, SlMirrorTest,
-                         ::testing::Values(0.0101f, 0.1f, 0.5f, 2.5f, 4));
+                         ::testing::Values(0.0101f, 0.1f, 0.5f, 2.5f, 4),
+                         [](const auto& info) {
+                           return "skew" + name_part(info.param);
+                         });
 
 // ---------------------------------------------------------------------------
 // On the lognormal line (within 0.01 of it) the curve is the SL curve for the
@@ -457,74 +449,94 @@ TEST_P(OnTheLineTest, GivesTheSlCurveOfTheSkewness) {
   const auto [skew, offset] = GetParam();
   const double line = lognormal_line_kurt(static_cast<double>(skew) * skew);
   const Moments m{-0.5f, 2.5f, skew, static_cast<float>(line + offset)};
-  const Curve c = Fit(m);
+  const Curve c = call_jnsn(m, kSentinel);
   EXPECT_EQ(c.type, KORVATH_SL);
   EXPECT_EQ(c.fault, 0);
-  EXPECT_TRUE(SameBits(c, FromSkewness(m.mean, m.sd, skew))) << Show(c);
+  EXPECT_TRUE(same_bits(c, FromSkewness(m.mean, m.sd, skew))) << Show(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WithinTheTolerance, OnTheLineTest,
     ::testing::Combine(::testing::Values(0.0101f, 0.1f, 0.5f, -1, 2, -3, 4),
-                       ::testing::Values(-0.0095, 0.0, 0.0095)));
+                       ::testing::Values(-0.0095, 0.0, 0.0095)),
+    [](const auto& info) {
+      return "skew" + name_part(std::get<0>(info.param)) + "_offset" +
+             name_part(static_cast<float>(std::get<1>(info.param)));
+    });
 
 // ---------------------------------------------------------------------------
 // Above the line: the SU fit of sufit_ for the same moments.
 
+// The listed SU fits (core_su_fits.csv), each value as the float nearest to
+// its listed text.
+class SuRegionTest
+    : public ::testing::TestWithParam<korvath_test::ListedSuFit> {};
+
+TEST_P(SuRegionTest, GivesTheSuFit) {
+  const korvath_test::ListedSuFit& p = GetParam();
+  using korvath_test::parse_float;
+  const Curve c = call_jnsn(p.m, kSentinel);
+  EXPECT_EQ(c.type, KORVATH_SU);
+  EXPECT_EQ(c.fault, 0);
+  EXPECT_TRUE(all_finite(c)) << Show(c);
+  EXPECT_TRUE(same_bits(c, DirectSu(p.m))) << Show(c);
+  ExpectListed(c.gamma, parse_float(p.gamma), p.tolerance, "gamma");
+  ExpectListed(c.delta, parse_float(p.delta), p.tolerance, "delta");
+  ExpectListed(c.lambda, parse_float(p.lambda), p.tolerance, "lambda");
+  ExpectListed(c.xi, parse_float(p.xi), p.tolerance, "xi");
+}
+
+INSTANTIATE_TEST_SUITE_P(AboveTheLine, SuRegionTest,
+                         ::testing::ValuesIn(korvath_test::listed_su_fits()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SuRegionTest, SymmetricFitKeepsTheMean) {
+  const korvath_test::Table fits =
+      korvath_test::Table::read("core_su_fits.csv");
+  const korvath_test::Table::Row symmetric = fits.row("symmetric");
+  const Curve c = call_jnsn(symmetric.moments(), kSentinel);
+  EXPECT_EQ(c.type, KORVATH_SU);
+  EXPECT_EQ(c.fault, 0);
+  EXPECT_EQ(c.gamma, 0.0f);
+  EXPECT_EQ(c.xi, 0.0f);
+  ExpectListed(c.delta, symmetric.number("delta"), kListed, "delta");
+  ExpectListed(c.lambda, symmetric.number("lambda"), kListed, "lambda");
+}
+
+// The listed parameters of a fit.
 struct Params {
   float gamma, delta, lambda, xi;
 };
 
 struct FitCase {
-  const char* name;
+  std::string name;
   Moments m;
   double tolerance;  // for the listed values
   Params want;
 };
 
-class SuRegionTest : public ::testing::TestWithParam<FitCase> {};
-
-TEST_P(SuRegionTest, GivesTheSuFit) {
-  const FitCase& p = GetParam();
-  const Curve c = Fit(p.m);
-  EXPECT_EQ(c.type, KORVATH_SU);
-  EXPECT_EQ(c.fault, 0);
-  EXPECT_TRUE(AllFinite(c)) << Show(c);
-  EXPECT_TRUE(SameBits(c, DirectSu(p.m))) << Show(c);
-  ExpectListed(c.gamma, p.want.gamma, p.tolerance, "gamma");
-  ExpectListed(c.delta, p.want.delta, p.tolerance, "delta");
-  ExpectListed(c.lambda, p.want.lambda, p.tolerance, "lambda");
-  ExpectListed(c.xi, p.want.xi, p.tolerance, "xi");
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(
-    AboveTheLine, SuRegionTest,
-    ::testing::Values(
-        FitCase{"skewed", {1, 2, 0.5f, 4}, kListed,
-                {-1.19140f, 2.73906f, 4.64287f, -1.22738f}},
-        FitCase{"unit_skew", {0, 1, 1, 6}, kListed,
-                {-1.12983f, 1.96655f, 1.44447f, -0.997245f}},
-        FitCase{"negative_skew", {0, 1, -2, 15}, kListed,
-                {0.85066f, 1.36156f, 0.812477f, 0.708854f}},
-        // 0.05 above the line at skew 4
-        FitCase{"near_the_line", {0, 1, 4, 41.05f}, kIterated,
-                {-4.24893f, 1.20019f, 0.0409397f, -0.997668f}}),
-    [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
-
-TEST(SuRegionTest, SymmetricFitKeepsTheMean) {
-  const Curve c = Fit(0, 1, 0, 3.5f);
-  EXPECT_EQ(c.type, KORVATH_SU);
-  EXPECT_EQ(c.fault, 0);
-  EXPECT_EQ(c.gamma, 0.0f);
-  EXPECT_EQ(c.xi, 0.0f);
-  ExpectListed(c.delta, 3.07194, kListed, "delta");
-  ExpectListed(c.lambda, 2.91069, kListed, "lambda");
-}
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 // ---------------------------------------------------------------------------
 // Below the line and above the band: the SB fit of sbfit_.
+
+// The listed SB fits of core_sb_fits.csv that name a tolerance for jnsn_,
+// each value as the float nearest to its listed text.
+std::vector<FitCase> ListedSbFits() {
+  const korvath_test::Table t = korvath_test::Table::read("core_sb_fits.csv");
+  std::vector<FitCase> out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const korvath_test::Table::Row r = t[i];
+    const std::string& tier = r.text("tolerance");
+    if (tier.empty()) continue;
+    out.push_back(
+        {r.text("name"),
+         r.moments(),
+         tier == "iterated" ? kIterated : kShortListed,
+         {r.real("gamma"), r.real("delta"), r.real("lambda"), r.real("xi")}});
+  }
+  return out;
+}
 
 class SbRegionTest : public ::testing::TestWithParam<FitCase> {};
 
@@ -532,26 +544,19 @@ TEST_P(SbRegionTest, GivesTheSbFit) {
   const FitCase& p = GetParam();
   const Curve sb = DirectSb(p.m);
   ASSERT_EQ(sb.fault, 0) << "sbfit_ fails for these moments";
-  const Curve c = Fit(p.m);
+  const Curve c = call_jnsn(p.m, kSentinel);
   EXPECT_EQ(c.type, KORVATH_SB);
   EXPECT_EQ(c.fault, 0);
-  EXPECT_TRUE(SameBits(c, sb)) << Show(c);
+  EXPECT_TRUE(same_bits(c, sb)) << Show(c);
   ExpectListed(c.gamma, p.want.gamma, p.tolerance, "gamma");
   ExpectListed(c.delta, p.want.delta, p.tolerance, "delta");
   ExpectListed(c.lambda, p.want.lambda, p.tolerance, "lambda");
   ExpectListed(c.xi, p.want.xi, p.tolerance, "xi");
 }
 
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(
-    BelowTheLine, SbRegionTest,
-    ::testing::Values(
-        FitCase{"skewed", {1, 2, 0.5f, 2.5f}, kIterated,
-                {0.694527f, 0.998883f, 10.2263f, -2.67932f}},
-        FitCase{"symmetric", {0, 1, 0, 2}, kShortListed,
-                {0, 0.840f, 4.259f, -2.130f}}),
-    [](const auto& info) { return std::string(info.param.name); });
-// clang-format on
+INSTANTIATE_TEST_SUITE_P(BelowTheLine, SbRegionTest,
+                         ::testing::ValuesIn(ListedSbFits()),
+                         [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Fault 3 after a failed SB fit: the substitute by k and the skewness,
@@ -565,13 +570,15 @@ struct SubstituteCase {
   Params want;  // the listed values, when listed
 };
 
+void PrintTo(const SubstituteCase& c, std::ostream* os) { *os << c.name; }
+
 class SbSubstituteTest : public ::testing::TestWithParam<SubstituteCase> {};
 
 TEST_P(SbSubstituteTest, FitsTheSubstitute) {
   const SubstituteCase& p = GetParam();
   ASSERT_NE(DirectSb(p.m).fault, 0)
       << "sbfit_ now fits these moments; no substitute to test";
-  const Curve c = Fit(p.m);
+  const Curve c = call_jnsn(p.m, kSentinel);
   EXPECT_EQ(c.fault, 3);
   EXPECT_EQ(c.type, p.type);
   const double b1 = static_cast<double>(p.m.skew) * p.m.skew;
@@ -579,7 +586,7 @@ TEST_P(SbSubstituteTest, FitsTheSubstitute) {
     case KORVATH_SL: {
       Curve expected = FromSkewness(p.m.mean, p.m.sd, p.m.skew);
       expected.fault = 3;
-      EXPECT_TRUE(SameBits(c, expected)) << Show(c);
+      EXPECT_TRUE(same_bits(c, expected)) << Show(c);
       break;
     }
     case KORVATH_NORMAL:
@@ -588,10 +595,10 @@ TEST_P(SbSubstituteTest, FitsTheSubstitute) {
     case KORVATH_TWO_POINT: {
       ExpectTwoPoint(c, p.m);
       // The same curve as on the boundary itself (b1 + 1 is exact here).
-      Curve expected =
-          Fit(p.m.mean, p.m.sd, p.m.skew, static_cast<float>(b1 + 1));
+      Curve expected = call_jnsn(
+          {p.m.mean, p.m.sd, p.m.skew, static_cast<float>(b1 + 1)}, kSentinel);
       expected.fault = 3;
-      EXPECT_TRUE(SameBits(c, expected)) << Show(c);
+      EXPECT_TRUE(same_bits(c, expected)) << Show(c);
       break;
     }
     default:
@@ -629,8 +636,9 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST(SbSubstituteTest, NormalSubstituteGammaIsMinusZero) {
-  const Curve c = Fit(0, 1, 0.005f, 2.9f);
-  EXPECT_TRUE(SameBits(c, Curve{KORVATH_NORMAL, -0.0f, 1, 0, 0, 3})) << Show(c);
+  const Curve c = call_jnsn({0, 1, 0.005f, 2.9f}, kSentinel);
+  EXPECT_TRUE(same_bits(c, Curve{KORVATH_NORMAL, -0.0f, 1, 0, 0, 3}))
+      << Show(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -642,28 +650,29 @@ class SuSubstituteTest : public ::testing::TestWithParam<Moments> {};
 
 TEST_P(SuSubstituteTest, FitsTheSlCurveOnTheLine) {
   const Moments& m = GetParam();
-  ASSERT_FALSE(AllFinite(DirectSu(m)))
+  ASSERT_FALSE(all_finite(DirectSu(m)))
       << "sufit_ now gives a finite curve; no substitute to test";
-  const Curve c = Fit(m);
+  const Curve c = call_jnsn(m, kSentinel);
   Curve expected = FromSkewness(m.mean, m.sd, m.skew);
   expected.fault = 3;
-  EXPECT_TRUE(SameBits(c, expected)) << Show(c);
+  EXPECT_TRUE(same_bits(c, expected)) << Show(c);
   EXPECT_EQ(c.type, KORVATH_SL);
   EXPECT_EQ(c.lambda, m.skew > 0 ? 1.0f : -1.0f);
-  EXPECT_TRUE(AllFinite(c)) << Show(c);
+  EXPECT_TRUE(all_finite(c)) << Show(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(JustAboveTheLine, SuSubstituteTest,
                          ::testing::Values(Moments{0, 1, 4, 41.015f},
                                            Moments{0, 1, -4, 41.015f},
-                                           Moments{1.5f, 0.5f, 4, 41.015f}));
+                                           Moments{1.5f, 0.5f, 4, 41.015f}),
+                         MomentsName);
 
 // ---------------------------------------------------------------------------
 // NaN and infinite inputs take the branches of the comparisons they fail,
 // with fault 0; the SU substitute is only for finite inputs.
 
 TEST(NonFiniteInputTest, NaNSkewWithKurtGivesTwoPoint) {
-  const Curve c = Fit(1, 2, kNaN, 2);
+  const Curve c = call_jnsn({1, 2, kNaN, 2}, kSentinel);
   EXPECT_EQ(c.type, KORVATH_TWO_POINT);
   EXPECT_EQ(c.fault, 0);
   EXPECT_TRUE(IsPositiveZero(c.gamma));
@@ -674,7 +683,7 @@ TEST(NonFiniteInputTest, NaNSkewWithKurtGivesTwoPoint) {
 TEST(NonFiniteInputTest, NaNSkewFromSkewnessGivesSlOfItsSign) {
   for (const float skew : {kNaN, -kNaN}) {
     for (const float kurt : {-1.0f, kNaN}) {
-      const Curve c = Fit(1, 2, skew, kurt);
+      const Curve c = call_jnsn({1, 2, skew, kurt}, kSentinel);
       EXPECT_EQ(c.type, KORVATH_SL);
       EXPECT_EQ(c.fault, 0);
       EXPECT_EQ(c.lambda, std::signbit(skew) ? -1.0f : 1.0f);
@@ -685,17 +694,17 @@ TEST(NonFiniteInputTest, NaNSkewFromSkewnessGivesSlOfItsSign) {
 
 TEST(NonFiniteInputTest, InfiniteKurtOrMeanKeepsTheSuFit) {
   const Moments infinite_kurt{1, 2, 0.5f, kInf};
-  const Curve a = Fit(infinite_kurt);
+  const Curve a = call_jnsn(infinite_kurt, kSentinel);
   EXPECT_EQ(a.type, KORVATH_SU);
   EXPECT_EQ(a.fault, 0);
-  EXPECT_TRUE(SameBits(a, DirectSu(infinite_kurt))) << Show(a);
+  EXPECT_TRUE(same_bits(a, DirectSu(infinite_kurt))) << Show(a);
 
   const Moments infinite_mean{kInf, 2, 0.5f, 4};
-  const Curve b = Fit(infinite_mean);
+  const Curve b = call_jnsn(infinite_mean, kSentinel);
   EXPECT_EQ(b.type, KORVATH_SU);
   EXPECT_EQ(b.fault, 0);
   EXPECT_EQ(b.xi, kInf);
-  EXPECT_TRUE(SameBits(b, DirectSu(infinite_mean))) << Show(b);
+  EXPECT_TRUE(same_bits(b, DirectSu(infinite_mean))) << Show(b);
 }
 
 }  // namespace

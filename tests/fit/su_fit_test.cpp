@@ -1,13 +1,13 @@
 // Tests of the SU fit sufit_.
 //
 // Truth comes from three places: the listed results of the fit for a few
-// moment sets (six significant digits); the closed-form moments of SU curves
-// (support/johnson_moments.hpp, itself checked here against a trapezoid
-// integration over the normal density in long double), used both to make
-// moments that an SU curve really has and to measure the curve the fit
-// returns; and the NaN and infinite results that IEEE arithmetic gives on the
-// degenerate paths. Moments below the lognormal line, where the shape
-// iteration need not end, must still return.
+// moment sets (six significant digits, tests/data/core_su_fits.csv); the
+// closed-form moments of SU curves (support/johnson_moments.hpp, itself
+// checked here against a trapezoid integration over the normal density in
+// long double), used both to make moments that an SU curve really has and to
+// measure the curve the fit returns; and the NaN and infinite results that
+// IEEE arithmetic gives on the degenerate paths. Moments below the lognormal
+// line, where the shape iteration need not end, must still return.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,35 +16,33 @@
 #include <string>
 
 #include "korvath.h"
+#include "support/calls.hpp"
 #include "support/johnson_moments.hpp"
+#include "support/table.hpp"
 #include "support/tolerance.hpp"
 
 namespace {
 
+using korvath_test::call_sufit;
 using korvath_test::curve_moments;
 using korvath_test::float_eps;
 using korvath_test::lognormal_line_kurt;
 using korvath_test::lognormal_omega;
+using korvath_test::Moments;
+using korvath_test::Parameters;
 using korvath_test::same_bits;
 using korvath_test::sl_moments;
 using korvath_test::su_moments;
 using korvath_test::tier16;
 using korvath_test::tier256;
 
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-struct su_curve {
-  float gamma, delta, lambda, xi;
-};
+// What the outputs hold before each call: no fit gives -7 for all four.
+constexpr Parameters kPreset{-7.0f, -7.0f, -7.0f, -7.0f};
 
-su_curve fit(float mean, float sd, float skew, float kurt) {
-  su_curve c{-7.0f, -7.0f, -7.0f, -7.0f};
-  sufit_(&mean, &sd, &skew, &kurt, &c.gamma, &c.delta, &c.lambda, &c.xi);
-  return c;
-}
-
-bool near_rel(double got, double want, double rel) {
+bool NearRel(double got, double want, double rel) {
   return std::fabs(got - want) <= rel * std::fabs(want);
 }
 
@@ -53,16 +51,16 @@ bool near_rel(double got, double want, double rel) {
 // central moments of x(z) by the trapezoid rule on z in [-20, 20] with step
 // 1/128 (spectrally accurate for these smooth, fast-decaying integrands).
 
-using transform_fn = double (*)(double z, const double* p);
+using TransformFn = double (*)(double z, const double* p);
 
-double su_x(double z, const double* p) {
+double SuX(double z, const double* p) {
   return p[3] + p[2] * std::sinh((z - p[0]) / p[1]);
 }
-double sl_x(double z, const double* p) {
+double SlX(double z, const double* p) {
   return p[3] + p[2] * std::exp((p[2] * z - p[0]) / p[1]);
 }
 
-curve_moments integrate_moments(transform_fn x_of, const double* p) {
+curve_moments IntegrateMoments(TransformFn x_of, const double* p) {
   const long double h = 1.0L / 128;
   const long double norm = 1.0L / std::sqrt(2 * 3.14159265358979323846L);
   auto sum = [&](auto&& f) {
@@ -83,15 +81,15 @@ curve_moments integrate_moments(transform_fn x_of, const double* p) {
           static_cast<double>(mu4 / (mu2 * mu2))};
 }
 
-void expect_same_moments(const curve_moments& closed,
-                         const curve_moments& brute) {
+void ExpectSameMoments(const curve_moments& closed,
+                       const curve_moments& brute) {
   constexpr double rel = 1e-9;
   EXPECT_NEAR(closed.mean, brute.mean,
               rel * (std::fabs(brute.mean) + brute.sd));
-  EXPECT_TRUE(near_rel(closed.sd, brute.sd, rel))
+  EXPECT_TRUE(NearRel(closed.sd, brute.sd, rel))
       << closed.sd << " " << brute.sd;
   EXPECT_NEAR(closed.skew, brute.skew, rel * (1 + std::fabs(brute.skew)));
-  EXPECT_TRUE(near_rel(closed.kurt, brute.kurt, rel))
+  EXPECT_TRUE(NearRel(closed.kurt, brute.kurt, rel))
       << closed.kurt << " " << brute.kurt;
 }
 
@@ -103,8 +101,8 @@ TEST(JohnsonMomentsTruth, SuClosedFormMatchesIntegration) {
       {2.0, 5.0, 2.0, -1.0},    {0.5, 0.8, 1.0, 0.0}};
   for (const auto& p : curves) {
     SCOPED_TRACE(testing::Message() << "gamma " << p[0] << " delta " << p[1]);
-    expect_same_moments(su_moments(p[0], p[1], p[2], p[3]),
-                        integrate_moments(su_x, p));
+    ExpectSameMoments(su_moments(p[0], p[1], p[2], p[3]),
+                      IntegrateMoments(SuX, p));
   }
 }
 
@@ -117,8 +115,8 @@ TEST(JohnsonMomentsTruth, SlClosedFormMatchesIntegration) {
   for (const auto& p : curves) {
     SCOPED_TRACE(testing::Message() << "gamma " << p[0] << " delta " << p[1]
                                     << " lambda " << p[2]);
-    expect_same_moments(sl_moments(p[0], p[1], p[2], p[3]),
-                        integrate_moments(sl_x, p));
+    ExpectSameMoments(sl_moments(p[0], p[1], p[2], p[3]),
+                      IntegrateMoments(SlX, p));
   }
 }
 
@@ -134,66 +132,38 @@ TEST(JohnsonMomentsTruth, LognormalLine) {
     const double w = lognormal_omega(b1);
     // w is stored to 1e-16, so w - 1 carries a relative error of about
     // 1e-16 / (b1 / 9) at small b1.
-    EXPECT_TRUE(near_rel((w - 1) * (w + 2) * (w + 2), b1, 1e-11));
+    EXPECT_TRUE(NearRel((w - 1) * (w + 2) * (w + 2), b1, 1e-11));
     const curve_moments sl = sl_moments(0.4, 1 / std::sqrt(std::log(w)), 1, 0);
-    EXPECT_TRUE(near_rel(sl.skew * sl.skew, b1, 1e-10));
-    EXPECT_TRUE(near_rel(sl.kurt, lognormal_line_kurt(b1), 1e-10));
+    EXPECT_TRUE(NearRel(sl.skew * sl.skew, b1, 1e-10));
+    EXPECT_TRUE(NearRel(sl.kurt, lognormal_line_kurt(b1), 1e-10));
   }
 }
 
 // ---------------------------------------------------------------------------
-// Listed results, to about six significant digits. The skew 4, kurt 41.05 set
-// lies 0.05 above the lognormal line, where the fit is ill-conditioned in
-// single precision: it holds to about 1e-4.
+// Listed results, to about six significant digits (core_su_fits.csv). The
+// skew 4, kurt 41.05 set lies 0.05 above the lognormal line, where the fit is
+// ill-conditioned in single precision: it holds to about 1e-4.
 
-constexpr double listed_rel = 1e-5;
-constexpr double listed_rel_ill = 1e-4;
+constexpr double kListedRel = 1e-5;
 
-struct listed_case {
-  float mean, sd, skew, kurt;
-  double gamma, delta, lambda, xi;
-  double rel;
-};
+using korvath_test::ListedSuFit;
 
-void PrintTo(const listed_case& c, std::ostream* os) {
-  *os << "mean " << c.mean << " sd " << c.sd << " skew " << c.skew << " kurt "
-      << c.kurt;
-}
-
-class SuFitListed : public testing::TestWithParam<listed_case> {};
+class SuFitListed : public testing::TestWithParam<ListedSuFit> {};
 
 TEST_P(SuFitListed, MatchesListedParameters) {
-  const listed_case& c = GetParam();
-  const float mean = c.mean, sd = c.sd, skew = c.skew, kurt = c.kurt;
-  su_curve r{};
-  sufit_(&mean, &sd, &skew, &kurt, &r.gamma, &r.delta, &r.lambda, &r.xi);
-  EXPECT_TRUE(near_rel(r.gamma, c.gamma, c.rel)) << r.gamma;
-  EXPECT_TRUE(near_rel(r.delta, c.delta, c.rel)) << r.delta;
-  EXPECT_TRUE(near_rel(r.lambda, c.lambda, c.rel)) << r.lambda;
-  EXPECT_TRUE(near_rel(r.xi, c.xi, c.rel)) << r.xi;
-  // The inputs are read, never written.
-  EXPECT_TRUE(same_bits(mean, c.mean) && same_bits(sd, c.sd) &&
-              same_bits(skew, c.skew) && same_bits(kurt, c.kurt));
+  const ListedSuFit& c = GetParam();
+  const Parameters r = call_sufit(c.m, kPreset);
+  using korvath_test::parse_double;
+  EXPECT_TRUE(NearRel(r.gamma, parse_double(c.gamma), c.tolerance)) << r.gamma;
+  EXPECT_TRUE(NearRel(r.delta, parse_double(c.delta), c.tolerance)) << r.delta;
+  EXPECT_TRUE(NearRel(r.lambda, parse_double(c.lambda), c.tolerance))
+      << r.lambda;
+  EXPECT_TRUE(NearRel(r.xi, parse_double(c.xi), c.tolerance)) << r.xi;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Listed, SuFitListed,
-    testing::Values(
-        // two passes
-        listed_case{0, 1, 1, 6, -1.12983, 1.96655, 1.44447, -0.997245,
-                    listed_rel},
-        listed_case{0, 1, -1, 6, 1.12983, 1.96655, 1.44447, 0.997245,
-                    listed_rel},
-        // three passes
-        listed_case{0, 1, -2, 15, 0.85066, 1.36156, 0.812477, 0.708854,
-                    listed_rel},
-        // one pass
-        listed_case{1, 2, 0.5f, 4, -1.19140, 2.73906, 4.64287, -1.22738,
-                    listed_rel},
-        // symmetric: gamma and xi (the mean) exactly 0
-        listed_case{0, 1, 0, 3.5f, 0.0, 3.07194, 2.91069, 0.0, listed_rel},
-        listed_case{0, 1, 4, 41.05f, -4.24893, 1.20019, 0.0409397, -0.997668,
-                    listed_rel_ill}));
+INSTANTIATE_TEST_SUITE_P(Listed, SuFitListed,
+                         testing::ValuesIn(korvath_test::listed_su_fits()),
+                         [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Independent truth: moments of known SU curves, rounded to float, are
@@ -214,21 +184,21 @@ INSTANTIATE_TEST_SUITE_P(
 // 13, kurt within 0.04% of the lognormal line) the method itself ends with
 // m < 0 and returns no curve, in exact arithmetic too.
 
-constexpr double b1_miss = 0.035;
-constexpr double kurt_miss = 0.1;  // times min(1, kurt - 3)
+constexpr double kB1Miss = 0.035;
+constexpr double kKurtMiss = 0.1;  // times min(1, kurt - 3)
 
-struct placement {
+struct Placement {
   double lambda, xi;
 };
 
-void PrintTo(const placement& p, std::ostream* os) {
+void PrintTo(const Placement& p, std::ostream* os) {
   *os << "lambda " << p.lambda << " xi " << p.xi;
 }
 
-class SuFitTruth : public testing::TestWithParam<placement> {};
+class SuFitTruth : public testing::TestWithParam<Placement> {};
 
 TEST_P(SuFitTruth, ReturnedCurveHasRequestedMoments) {
-  const placement& pl = GetParam();
+  const Placement& pl = GetParam();
   const double deltas[] = {0.9, 1.0, 1.2, 1.5, 1.85, 2.3, 3.0, 3.9, 5.0};
   double worst_mean = 0, worst_sd = 0, worst_b1 = 0, worst_kurt = 0;
   for (int i = 0; i <= 30; ++i) {
@@ -239,7 +209,7 @@ TEST_P(SuFitTruth, ReturnedCurveHasRequestedMoments) {
       const float sd = static_cast<float>(want.sd);
       const float skew = static_cast<float>(want.skew);
       const float kurt = static_cast<float>(want.kurt);
-      const su_curve r = fit(mean, sd, skew, kurt);
+      const Parameters r = call_sufit({mean, sd, skew, kurt}, kPreset);
       SCOPED_TRACE(testing::Message()
                    << "curve gamma " << gamma << " delta " << delta << ": skew "
                    << skew << " kurt " << kurt << " -> gamma " << r.gamma
@@ -261,8 +231,8 @@ TEST_P(SuFitTruth, ReturnedCurveHasRequestedMoments) {
           std::fabs(got.kurt - kurt) / std::fmin(1.0, kurt - 3.0);
       EXPECT_LE(e_mean, tier16);
       EXPECT_LE(e_sd, tier16);
-      EXPECT_LE(e_b1, b1_miss);
-      EXPECT_LE(e_kurt, kurt_miss);
+      EXPECT_LE(e_b1, kB1Miss);
+      EXPECT_LE(e_kurt, kKurtMiss);
       worst_mean = std::fmax(worst_mean, e_mean);
       worst_sd = std::fmax(worst_sd, e_sd);
       worst_b1 = std::fmax(worst_b1, e_b1);
@@ -275,10 +245,15 @@ TEST_P(SuFitTruth, ReturnedCurveHasRequestedMoments) {
   RecordProperty("worst_kurt_rel", std::to_string(worst_kurt));
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, SuFitTruth,
-                         testing::Values(placement{1.0, 0.0},
-                                         placement{0.3, 12.0},
-                                         placement{25.0, -40.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Placements, SuFitTruth,
+    testing::Values(Placement{1.0, 0.0}, Placement{0.3, 12.0},
+                    Placement{25.0, -40.0}),
+    [](const auto& info) {
+      using korvath_test::name_part;
+      return "lambda" + name_part(static_cast<float>(info.param.lambda)) +
+             "_xi" + name_part(static_cast<float>(info.param.xi));
+    });
 
 // ---------------------------------------------------------------------------
 // Mirrored skew: only b1 enters the iteration, so delta is the same to the
@@ -286,38 +261,28 @@ INSTANTIATE_TEST_SUITE_P(Placements, SuFitTruth,
 // xi - mean go through exp(+-y), which single precision does not make exact
 // reciprocals, so they agree to float precision.
 
-struct moment_set {
-  float mean, sd, skew, kurt;
-};
-
-void PrintTo(const moment_set& m, std::ostream* os) {
-  *os << "mean " << m.mean << " sd " << m.sd << " skew " << m.skew << " kurt "
-      << m.kurt;
-}
-
-class SuFitMirror : public testing::TestWithParam<moment_set> {};
+class SuFitMirror : public testing::TestWithParam<Moments> {};
 
 TEST_P(SuFitMirror, OppositeSkewGivesMirroredCurve) {
-  const moment_set& m = GetParam();
-  const su_curve p = fit(m.mean, m.sd, m.skew, m.kurt);
-  const su_curve n = fit(m.mean, m.sd, -m.skew, m.kurt);
+  const Moments& m = GetParam();
+  const Parameters p = call_sufit(m, kPreset);
+  const Parameters n = call_sufit({m.mean, m.sd, -m.skew, m.kurt}, kPreset);
   ASSERT_TRUE(std::isfinite(p.gamma) && std::isfinite(p.xi));
   EXPECT_LT(p.gamma, 0.0f);
   EXPECT_TRUE(same_bits(p.delta, n.delta)) << p.delta << " " << n.delta;
   EXPECT_TRUE(same_bits(p.gamma, -n.gamma)) << p.gamma << " " << n.gamma;
-  EXPECT_TRUE(near_rel(n.lambda, p.lambda, tier16))
+  EXPECT_TRUE(NearRel(n.lambda, p.lambda, tier16))
       << p.lambda << " " << n.lambda;
   EXPECT_NEAR(n.xi - m.mean, -(p.xi - m.mean),
               tier16 * (std::fabs(m.mean) + m.sd));
 }
 
-INSTANTIATE_TEST_SUITE_P(AboveLognormalLine, SuFitMirror,
-                         testing::Values(moment_set{0, 1, 1, 6},
-                                         moment_set{0, 1, 2, 15},
-                                         moment_set{1, 2, 0.5f, 4},
-                                         moment_set{2.5f, 0.7f, 3, 30},
-                                         moment_set{-4, 0.01f, 0.0101f, 4},
-                                         moment_set{0, 1, 4, 41.05f}));
+INSTANTIATE_TEST_SUITE_P(
+    AboveLognormalLine, SuFitMirror,
+    testing::Values(Moments{0, 1, 1, 6}, Moments{0, 1, 2, 15},
+                    Moments{1, 2, 0.5f, 4}, Moments{2.5f, 0.7f, 3, 30},
+                    Moments{-4, 0.01f, 0.0101f, 4}, Moments{0, 1, 4, 41.05f}),
+    [](const auto& info) { return korvath_test::name_of(info.param); });
 
 // ---------------------------------------------------------------------------
 // The symmetric branch, |skew| <= 0.01 (0.01 itself included): gamma = 0 and
@@ -332,90 +297,90 @@ TEST(SuFitSymmetric, SmallSkewGivesSymmetricCurve) {
   for (float skew : {0.0f, -0.0f, 0.005f, 0.01f, -0.01f}) {
     for (float kurt : {3.01f, 3.5f, 4.0f, 10.0f, 100.0f}) {
       SCOPED_TRACE(testing::Message() << "skew " << skew << " kurt " << kurt);
-      const su_curve r = fit(mean, sd, skew, kurt);
+      const Parameters r = call_sufit({mean, sd, skew, kurt}, kPreset);
       EXPECT_EQ(r.gamma, 0.0f);
       EXPECT_EQ(r.xi, mean);
       ASSERT_TRUE(std::isfinite(r.delta) && std::isfinite(r.lambda));
       const curve_moments got = su_moments(r.gamma, r.delta, r.lambda, r.xi);
       EXPECT_EQ(got.mean, mean);
-      EXPECT_TRUE(near_rel(got.sd, sd, tier16)) << got.sd;
+      EXPECT_TRUE(NearRel(got.sd, sd, tier16)) << got.sd;
       const double want_kurt = kurt - 1.4 * skew * skew;
-      EXPECT_TRUE(near_rel(got.kurt, want_kurt, tier256)) << got.kurt;
+      EXPECT_TRUE(NearRel(got.kurt, want_kurt, tier256)) << got.kurt;
     }
   }
 }
 
 TEST(SuFitSymmetric, FirstSkewAboveThresholdIterates) {
   const float above = std::nextafter(0.01f, 1.0f);
-  const su_curve p = fit(0, 1, above, 4);
-  const su_curve n = fit(0, 1, -above, 4);
+  const Parameters p = call_sufit({0, 1, above, 4}, kPreset);
+  const Parameters n = call_sufit({0, 1, -above, 4}, kPreset);
   EXPECT_LT(p.gamma, 0.0f);
   EXPECT_GT(n.gamma, 0.0f);
   EXPECT_TRUE(std::isfinite(p.gamma) && std::isfinite(p.xi));
-  EXPECT_NEAR(fit(0, 1, 0.0101f, 4).gamma, -0.0151, 0.00005);
+  EXPECT_NEAR(call_sufit({0, 1, 0.0101f, 4}, kPreset).gamma, -0.0151, 0.00005);
 }
 
 // ---------------------------------------------------------------------------
 // Degenerate moments: NaN and infinite outputs by the IEEE rules.
 
-enum class out { nan, pos_inf, value };
+enum class Out { kNaN, kPosInf, kValue };
 
-struct degenerate_case {
+struct DegenerateCase {
   const char* name;
   float skew, kurt;
-  out gamma, delta, lambda, xi;
+  Out gamma, delta, lambda, xi;
   double delta_value;  // when delta is a value
 };
 
-void PrintTo(const degenerate_case& c, std::ostream* os) {
+void PrintTo(const DegenerateCase& c, std::ostream* os) {
   *os << "skew " << c.skew << " kurt " << c.kurt;
 }
 
-void expect_out(float got, out want, double value, const char* what) {
+void ExpectOut(float got, Out want, double value, const char* what) {
   switch (want) {
-    case out::nan:
+    case Out::kNaN:
       EXPECT_TRUE(std::isnan(got)) << what << " = " << got;
       break;
-    case out::pos_inf:
-      EXPECT_EQ(got, inf) << what;
+    case Out::kPosInf:
+      EXPECT_EQ(got, kInf) << what;
       break;
-    case out::value:
-      EXPECT_TRUE(near_rel(got, value, listed_rel)) << what << " = " << got;
+    case Out::kValue:
+      EXPECT_TRUE(NearRel(got, value, kListedRel)) << what << " = " << got;
       break;
   }
 }
 
-class SuFitDegenerate : public testing::TestWithParam<degenerate_case> {};
+class SuFitDegenerate : public testing::TestWithParam<DegenerateCase> {};
 
 TEST_P(SuFitDegenerate, GivesIeeeResults) {
-  const degenerate_case& c = GetParam();
-  const su_curve r = fit(0, 1, c.skew, c.kurt);
-  expect_out(r.gamma, c.gamma, 0, "gamma");
-  expect_out(r.delta, c.delta, c.delta_value, "delta");
-  expect_out(r.lambda, c.lambda, 0, "lambda");
-  expect_out(r.xi, c.xi, 0, "xi");
+  const DegenerateCase& c = GetParam();
+  const Parameters r = call_sufit({0, 1, c.skew, c.kurt}, kPreset);
+  ExpectOut(r.gamma, c.gamma, 0, "gamma");
+  ExpectOut(r.delta, c.delta, c.delta_value, "delta");
+  ExpectOut(r.lambda, c.lambda, 0, "lambda");
+  ExpectOut(r.xi, c.xi, 0, "xi");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SuFitDegenerate,
     testing::Values(
         // w = 1: ln w = 0 gives delta = lambda = +inf, 0 * inf = NaN.
-        degenerate_case{"NormalPoint", 0, 3, out::nan, out::pos_inf,
-                        out::pos_inf, out::nan, 0},
+        DegenerateCase{"normal_point", 0, 3, Out::kNaN, Out::kPosInf,
+                       Out::kPosInf, Out::kNaN, 0},
         // 2 kurt - 2.8 b1 - 2 < 1: the starting w is NaN.
-        degenerate_case{"StartNaN", 0.5f, 1, out::nan, out::nan, out::nan,
-                        out::nan, 0},
+        DegenerateCase{"start_nan", 0.5f, 1, Out::kNaN, Out::kNaN, Out::kNaN,
+                       Out::kNaN, 0},
         // symmetric with kurt < 3: the final w is below 1.
-        degenerate_case{"SymmetricBelowNormal", 0, 2.9f, out::nan, out::nan,
-                        out::nan, out::nan, 0},
+        DegenerateCase{"symmetric_below_normal", 0, 2.9f, Out::kNaN, Out::kNaN,
+                       Out::kNaN, Out::kNaN, 0},
         // m < 0 in the last pass: y is NaN, delta stays finite.
-        degenerate_case{"NegativeM", 4, 41.015f, out::nan, out::value, out::nan,
-                        out::nan, 1.20082},
-        degenerate_case{"NaNSkew", nan, 4, out::nan, out::nan, out::nan,
-                        out::nan, 0},
-        degenerate_case{"NaNKurt", 1, nan, out::nan, out::nan, out::nan,
-                        out::nan, 0}),
-    [](const testing::TestParamInfo<degenerate_case>& info) {
+        DegenerateCase{"negative_m", 4, 41.015f, Out::kNaN, Out::kValue,
+                       Out::kNaN, Out::kNaN, 1.20082},
+        DegenerateCase{"nan_skew", kNaN, 4, Out::kNaN, Out::kNaN, Out::kNaN,
+                       Out::kNaN, 0},
+        DegenerateCase{"nan_kurt", 1, kNaN, Out::kNaN, Out::kNaN, Out::kNaN,
+                       Out::kNaN, 0}),
+    [](const testing::TestParamInfo<DegenerateCase>& info) {
       return std::string(info.param.name);
     });
 
@@ -426,14 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
 // CTest timeout), with all four outputs NaN when the iteration is cut off.
 
 TEST(SuFitBelowLine, NonEndingIterationReturnsNaN) {
-  const moment_set sets[] = {{0, 1, 0.5f, 3.1f},
-                             {0, 1, 0.5f, 2.9f},
-                             {0, 1, 1, 4},
-                             {0, 1, -1, 4},
-                             {3, 2, -0.5f, 3.1f}};
-  for (const moment_set& m : sets) {
+  const Moments sets[] = {{0, 1, 0.5f, 3.1f},
+                          {0, 1, 0.5f, 2.9f},
+                          {0, 1, 1, 4},
+                          {0, 1, -1, 4},
+                          {3, 2, -0.5f, 3.1f}};
+  for (const Moments& m : sets) {
     SCOPED_TRACE(testing::Message() << "skew " << m.skew << " kurt " << m.kurt);
-    const su_curve r = fit(m.mean, m.sd, m.skew, m.kurt);
+    const Parameters r = call_sufit(m, kPreset);
     EXPECT_TRUE(std::isnan(r.gamma));
     EXPECT_TRUE(std::isnan(r.delta));
     EXPECT_TRUE(std::isnan(r.lambda));
@@ -461,7 +426,7 @@ TEST(SuFitBelowLine, SweepReturnsWithoutCurve) {
         const float k = static_cast<float>(kurt);
         SCOPED_TRACE(testing::Message() << "skew " << s << " kurt " << k
                                         << " (line " << line << ")");
-        const su_curve r = fit(0, 1, s, k);
+        const Parameters r = call_sufit({0, 1, s, k}, kPreset);
         EXPECT_TRUE(std::isnan(r.gamma) && std::isnan(r.lambda) &&
                     std::isnan(r.xi))
             << r.gamma << " " << r.delta << " " << r.lambda << " " << r.xi;
@@ -478,7 +443,7 @@ TEST(SuFitBelowLine, SweepReturnsWithoutCurve) {
 
 TEST(SuFitOrder, ReadsAndWritesInTheirOrder) {
   const float mean0 = 0.75f, sd0 = 1.0f, skew0 = 1.0f, kurt0 = 6.0f;
-  const su_curve plain = fit(mean0, sd0, skew0, kurt0);
+  const Parameters plain = call_sufit({mean0, sd0, skew0, kurt0}, kPreset);
   float mean_gamma = mean0, sd_delta = sd0, skew_lambda = skew0,
         kurt_xi = kurt0;
   sufit_(&mean_gamma, &sd_delta, &skew_lambda, &kurt_xi, &mean_gamma, &sd_delta,
@@ -490,7 +455,7 @@ TEST(SuFitOrder, ReadsAndWritesInTheirOrder) {
   // mean = gamma, where plain has lambda = 1 / D and offset * lambda =
   // plain.xi - mean0.
   const double lambda = static_cast<double>(plain.delta) * plain.lambda;
-  EXPECT_TRUE(near_rel(skew_lambda, lambda, tier16)) << skew_lambda;
+  EXPECT_TRUE(NearRel(skew_lambda, lambda, tier16)) << skew_lambda;
   const double xi =
       (plain.xi - mean0) * static_cast<double>(plain.delta) + plain.gamma;
   EXPECT_NEAR(kurt_xi, xi, tier16 * (std::fabs(xi) + lambda));

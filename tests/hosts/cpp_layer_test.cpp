@@ -93,6 +93,8 @@ struct FitCase {
   double shape_tolerance;  // on skew and kurt: the fit's own accuracy
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
 // One curve of each continuous family. The SU fit stops once its beta1 is
 // within 0.01 of skew^2, so its skew is the loosest.
 const FitCase fit_cases[] = {

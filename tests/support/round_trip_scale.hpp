@@ -1,5 +1,5 @@
-// The curve set of a transformation test and the error scale of a round
-// trip x -> z -> x, shared by the round-trip tests and the fuzz targets.
+// The error scale of a round trip x -> z -> x, shared by the round-trip
+// tests and the fuzz targets.
 #pragma once
 
 #include <algorithm>
@@ -7,13 +7,9 @@
 #include <limits>
 
 #include "korvath.h"
+#include "support/core_types.hpp"
 
 namespace korvath_test {
-
-struct CurveSet {
-  korvath_int32 type;
-  float gamma, delta, lambda, xi;
-};
 
 // The error scale of a round trip. z comes back from subsnv_ with an error of
 // a few epsilons of |gamma| + |delta| * (|L| + c), L the logarithm (asinh, or

@@ -21,44 +21,25 @@
 #include <vector>
 
 #include "korvath.h"
+#include "support/calls.hpp"
+#include "support/table.hpp"
 #include "support/tolerance.hpp"
 
 namespace {
 
+using korvath_test::call_subajv;
+using korvath_test::CurveSet;
 using korvath_test::float_eps;
+using korvath_test::NamedCurveSet;
 using korvath_test::same_bits;
 using korvath_test::tier16;
 using korvath_test::ulps;
+using korvath_test::Variate;
 
 using ld = long double;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-struct CurveSet {
-  korvath_int32 type;
-  float gamma, delta, lambda, xi;
-};
-
-struct Result {
-  float x;
-  korvath_int32 fault;
-};
-
-// Calls subajv_ with the given sentinels in the outputs and checks that the
-// inputs come back unchanged.
-Result FromNormal(const CurveSet& c, float z, float x_before = -7.25f,
-                  korvath_int32 fault_before = 99) {
-  const CurveSet in = c;
-  const float z_in = z;
-  Result r{x_before, fault_before};
-  subajv_(&r.x, &z, &c.type, &c.gamma, &c.delta, &c.lambda, &c.xi, &r.fault);
-  EXPECT_TRUE(same_bits(z, z_in) && c.type == in.type &&
-              same_bits(c.gamma, in.gamma) && same_bits(c.delta, in.delta) &&
-              same_bits(c.lambda, in.lambda) && same_bits(c.xi, in.xi))
-      << "subajv_ wrote to an input";
-  return r;
-}
 
 bool IsPositiveZero(float v) { return same_bits(v, 0.0f); }
 
@@ -71,7 +52,7 @@ TEST_P(RejectedTypeTest, GivesFaultOneAndPositiveZero) {
   for (float sentinel : {-0.0f, kNaN, -kInf, 123.5f}) {
     for (korvath_int32 fault_before : {0, 2, -5}) {
       const CurveSet c{GetParam(), 0.5f, 1.5f, 2.0f, 0.0f};
-      const Result r = FromNormal(c, 0.75f, sentinel, fault_before);
+      const Variate r = call_subajv(c, 0.75f, sentinel, fault_before);
       EXPECT_EQ(r.fault, 1);
       EXPECT_TRUE(IsPositiveZero(r.x)) << "x = " << r.x;
     }
@@ -92,7 +73,11 @@ TEST_P(RejectedTypeTest, ReadsNoOtherArgument) {
 INSTANTIATE_TEST_SUITE_P(Codes, RejectedTypeTest,
                          ::testing::Values(0, KORVATH_TWO_POINT, 6, -1, -4,
                                            0x10003, INT32_MAX, INT32_MIN,
-                                           INT32_MIN + 3));
+                                           INT32_MIN + 3),
+                         [](const auto& info) {
+                           return "type_" + korvath_test::name_part(
+                                                std::to_string(info.param));
+                         });
 
 // ---------------------------------------------------------------------------
 // Accuracy against the defining formulas.
@@ -163,14 +148,7 @@ std::vector<float> SampleZ(const CurveSet& c) {
   return zs;
 }
 
-struct FormulaCase {
-  const char* name;
-  CurveSet set;
-};
-
-void PrintTo(const FormulaCase& c, std::ostream* os) { *os << c.name; }
-
-class FormulaTest : public ::testing::TestWithParam<FormulaCase> {};
+class FormulaTest : public ::testing::TestWithParam<NamedCurveSet> {};
 
 TEST_P(FormulaTest, MatchesDefiningFormula) {
   const CurveSet& c = GetParam().set;
@@ -178,7 +156,7 @@ TEST_P(FormulaTest, MatchesDefiningFormula) {
   for (float z : SampleZ(c)) {
     const Truth t = Exact(c, z);
     ASSERT_TRUE(std::isfinite(static_cast<double>(t.x))) << "z = " << z;
-    const Result r = FromNormal(c, z);
+    const Variate r = call_subajv(c, z);
     ASSERT_EQ(r.fault, 0) << "z = " << z;
     const ld scale = std::max<ld>(t.scale, std::numeric_limits<float>::min());
     const double err = static_cast<double>(std::fabs(r.x - t.x) / scale);
@@ -198,24 +176,8 @@ TEST_P(FormulaTest, MatchesDefiningFormula) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, FormulaTest,
-    ::testing::Values(
-        FormulaCase{"SL_up", {KORVATH_SL, 0.5f, 1.2f, 1.0f, 0.0f}},
-        FormulaCase{"SL_up_shifted", {KORVATH_SL, -1.3f, 0.7f, 1.0f, 2.5f}},
-        FormulaCase{"SL_up_below_zero", {KORVATH_SL, 1.0f, 2.0f, 1.0f, -3.0f}},
-        FormulaCase{"SL_down", {KORVATH_SL, 2.0f, 3.1f, -1.0f, 10.0f}},
-        FormulaCase{"SL_down_small", {KORVATH_SL, -0.4f, 0.45f, -1.0f, -3.75f}},
-        FormulaCase{"SU_unit", {KORVATH_SU, 0.0f, 1.0f, 1.0f, 0.0f}},
-        FormulaCase{"SU_shifted", {KORVATH_SU, 0.7f, 1.3f, 2.5f, -1.0f}},
-        FormulaCase{"SU_narrow", {KORVATH_SU, -2.2f, 0.6f, 0.01f, 5.0f}},
-        FormulaCase{"SU_wide", {KORVATH_SU, 1.5f, 4.0f, 300.0f, 1000.0f}},
-        FormulaCase{"SB_listed", {KORVATH_SB, 0.5f, 1.5f, 2.0f, 0.0f}},
-        FormulaCase{"SB_shifted", {KORVATH_SB, -1.1f, 0.8f, 5.5f, -1.5f}},
-        FormulaCase{"SB_narrow", {KORVATH_SB, 2.3f, 2.7f, 0.01f, 100.0f}},
-        FormulaCase{"SB_wide", {KORVATH_SB, 0.0f, 0.6f, 3000.0f, -1000.0f}},
-        FormulaCase{"normal_unit", {KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f}},
-        FormulaCase{"normal_scaled", {KORVATH_NORMAL, -2.5f, 0.4f, 0.0f, 0.0f}},
-        FormulaCase{"normal_far", {KORVATH_NORMAL, 3000.0f, 7.5f, 0.0f, 0.0f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(korvath_test::transform_curve_sets()),
+    [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // SB: the midpoint and the ends.
@@ -230,18 +192,18 @@ constexpr CurveSet kSbSets[] = {{KORVATH_SB, 0.5f, 1.5f, 2.0f, 0.0f},
 TEST(SbMidpoint, BothSignsOfZero) {
   for (const CurveSet& c : kSbSets) {
     const float mid = static_cast<float>(ld{c.xi} + ld{c.lambda} / 2);
-    const Result plus = FromNormal(c, c.gamma);
+    const Variate plus = call_subajv(c, c.gamma);
     EXPECT_EQ(plus.fault, 0);
     EXPECT_EQ(plus.x, mid);
     CurveSet flipped = c;
     flipped.delta = -c.delta;
-    const Result minus = FromNormal(flipped, c.gamma);
+    const Variate minus = call_subajv(flipped, c.gamma);
     EXPECT_EQ(minus.fault, 0);
     EXPECT_EQ(minus.x, mid) << "w = -0, xi " << c.xi;
   }
   const CurveSet centred{KORVATH_SB, 0.0f, 0.8f, 3.0f, 0.25f};
   for (float z : {0.0f, -0.0f}) {
-    const Result r = FromNormal(centred, z);
+    const Variate r = call_subajv(centred, z);
     EXPECT_EQ(r.fault, 0);
     EXPECT_EQ(r.x, 1.75f) << "z = " << z;
   }
@@ -252,10 +214,10 @@ TEST(SbSaturation, ReachesTheEndsExactly) {
   for (const CurveSet& c : kSbSets) {
     const float top = static_cast<float>(ld{c.xi} + ld{c.lambda});
     for (float dz : {200.0f, 1e30f, kInf}) {
-      const Result up = FromNormal(c, c.gamma + dz * c.delta);
+      const Variate up = call_subajv(c, c.gamma + dz * c.delta);
       EXPECT_EQ(up.fault, 0);
       EXPECT_EQ(up.x, top) << "z - gamma = " << dz * c.delta;
-      const Result down = FromNormal(c, c.gamma - dz * c.delta);
+      const Variate down = call_subajv(c, c.gamma - dz * c.delta);
       EXPECT_EQ(down.fault, 0);
       EXPECT_EQ(down.x, c.xi) << "z - gamma = " << -dz * c.delta;
     }
@@ -269,7 +231,7 @@ TEST(SuCentre, GammaGivesXi) {
   for (const CurveSet& c : {CurveSet{KORVATH_SU, 0.0f, 1.0f, 1.0f, 0.0f},
                             CurveSet{KORVATH_SU, 0.7f, 1.3f, 2.5f, -1.0f},
                             CurveSet{KORVATH_SU, -2.2f, 0.6f, 0.01f, 5.0f}}) {
-    const Result r = FromNormal(c, c.gamma);
+    const Variate r = call_subajv(c, c.gamma);
     EXPECT_EQ(r.fault, 0);
     EXPECT_EQ(r.x, c.xi);
   }
@@ -280,9 +242,9 @@ TEST(NormalCurve, IgnoresLambdaAndXi) {
     const CurveSet plain{KORVATH_NORMAL, -2.5f, 0.4f, 0.0f, 0.0f};
     const CurveSet noisy{KORVATH_NORMAL, -2.5f, 0.4f, kNaN, kNaN};
     const CurveSet shifted{KORVATH_NORMAL, -2.5f, 0.4f, -3.0f, 11.0f};
-    const Result a = FromNormal(plain, z);
-    const Result b = FromNormal(noisy, z);
-    const Result c = FromNormal(shifted, z);
+    const Variate a = call_subajv(plain, z);
+    const Variate b = call_subajv(noisy, z);
+    const Variate c = call_subajv(shifted, z);
     EXPECT_EQ(a.fault, 0);
     EXPECT_EQ(b.fault, 0);
     EXPECT_EQ(c.fault, 0);
@@ -306,7 +268,7 @@ class SpecialValueTest : public ::testing::TestWithParam<SpecialCase> {};
 
 TEST_P(SpecialValueTest, FlowsThroughWithFaultZero) {
   const SpecialCase& p = GetParam();
-  const Result r = FromNormal(p.set, p.z);
+  const Variate r = call_subajv(p.set, p.z);
   EXPECT_EQ(r.fault, 0);
   if (std::isnan(p.want)) {
     EXPECT_TRUE(std::isnan(r.x)) << "x = " << r.x;
@@ -325,21 +287,21 @@ constexpr CurveSet kNormal{KORVATH_NORMAL, 0.3f, 1.2f, 0.0f, 0.0f};
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, SpecialValueTest,
-    ::testing::Values(SpecialCase{"SL_nan_z", kSlUp, kNaN, kNaN},
-                      SpecialCase{"SU_nan_z", kSu, kNaN, kNaN},
-                      SpecialCase{"SB_nan_z", kSb, kNaN, kNaN},
+    ::testing::Values(SpecialCase{"sl_nan_z", kSlUp, kNaN, kNaN},
+                      SpecialCase{"su_nan_z", kSu, kNaN, kNaN},
+                      SpecialCase{"sb_nan_z", kSb, kNaN, kNaN},
                       SpecialCase{"normal_nan_z", kNormal, kNaN, kNaN},
-                      SpecialCase{"SL_up_overflow", kSlUp, 200.0f, kInf},
-                      SpecialCase{"SL_down_overflow", kSlDown, -200.0f, -kInf},
-                      SpecialCase{"SL_up_underflow", kSlUp, -200.0f, 2.0f},
-                      SpecialCase{"SU_overflow", kSu, 200.0f, kInf},
-                      SpecialCase{"SU_negative_overflow", kSu, -200.0f, -kInf},
-                      SpecialCase{"SU_delta_zero_above", kSuFlat, 1.0f, kInf},
-                      SpecialCase{"SU_delta_zero_below", kSuFlat, -1.0f, -kInf},
-                      SpecialCase{"SU_delta_zero_at_gamma", kSuFlat, 0.3f,
+                      SpecialCase{"sl_up_overflow", kSlUp, 200.0f, kInf},
+                      SpecialCase{"sl_down_overflow", kSlDown, -200.0f, -kInf},
+                      SpecialCase{"sl_up_underflow", kSlUp, -200.0f, 2.0f},
+                      SpecialCase{"su_overflow", kSu, 200.0f, kInf},
+                      SpecialCase{"su_negative_overflow", kSu, -200.0f, -kInf},
+                      SpecialCase{"su_delta_zero_above", kSuFlat, 1.0f, kInf},
+                      SpecialCase{"su_delta_zero_below", kSuFlat, -1.0f, -kInf},
+                      SpecialCase{"su_delta_zero_at_gamma", kSuFlat, 0.3f,
                                   kNaN},
-                      SpecialCase{"SB_delta_zero_above", kSbFlat, 1.0f, 1.0f},
-                      SpecialCase{"SB_delta_zero_below", kSbFlat, 0.0f, -1.0f},
+                      SpecialCase{"sb_delta_zero_above", kSbFlat, 1.0f, 1.0f},
+                      SpecialCase{"sb_delta_zero_below", kSbFlat, 0.0f, -1.0f},
                       SpecialCase{"normal_delta_zero",
                                   {KORVATH_NORMAL, 0.3f, 0.0f, 0.0f, 0.0f},
                                   1.0f,

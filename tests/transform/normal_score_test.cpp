@@ -22,12 +22,18 @@
 #include <vector>
 
 #include "korvath.h"
+#include "support/calls.hpp"
+#include "support/table.hpp"
 #include "support/tolerance.hpp"
 
 namespace {
 
+using korvath_test::call_subsnv;
+using korvath_test::CurveSet;
 using korvath_test::float_eps;
+using korvath_test::NamedCurveSet;
 using korvath_test::same_bits;
+using korvath_test::Score;
 using korvath_test::tier16;
 using korvath_test::ulps;
 
@@ -35,31 +41,6 @@ using ld = long double;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-struct CurveSet {
-  korvath_int32 type;
-  float gamma, delta, lambda, xi;
-};
-
-struct Result {
-  float z;
-  korvath_int32 fault;
-};
-
-// Calls subsnv_ with the given sentinels in the outputs and checks that the
-// inputs come back unchanged.
-Result NormalScore(const CurveSet& c, float x, float z_before = -7.25f,
-                   korvath_int32 fault_before = 99) {
-  const CurveSet in = c;
-  const float x_in = x;
-  Result r{z_before, fault_before};
-  subsnv_(&r.z, &x, &c.type, &c.gamma, &c.delta, &c.lambda, &c.xi, &r.fault);
-  EXPECT_TRUE(same_bits(x, x_in) && c.type == in.type &&
-              same_bits(c.gamma, in.gamma) && same_bits(c.delta, in.delta) &&
-              same_bits(c.lambda, in.lambda) && same_bits(c.xi, in.xi))
-      << "subsnv_ wrote to an input";
-  return r;
-}
 
 bool IsPositiveZero(float v) { return same_bits(v, 0.0f); }
 
@@ -76,7 +57,7 @@ TEST_P(RejectedTypeTest, GivesFaultOneAndPositiveZero) {
   for (float sentinel : kSentinels) {
     for (korvath_int32 fault_before : {0, 2, -5}) {
       const CurveSet c{GetParam(), 0.5f, 1.5f, 2.0f, 0.0f};
-      const Result r = NormalScore(c, 1.0f, sentinel, fault_before);
+      const Score r = call_subsnv(c, 1.0f, sentinel, fault_before);
       EXPECT_EQ(r.fault, 1);
       EXPECT_TRUE(IsPositiveZero(r.z)) << "z = " << r.z;
     }
@@ -97,7 +78,11 @@ TEST_P(RejectedTypeTest, ReadsNoOtherArgument) {
 INSTANTIATE_TEST_SUITE_P(Codes, RejectedTypeTest,
                          ::testing::Values(0, KORVATH_TWO_POINT, 6, -1, -4,
                                            0x10003, INT32_MAX, INT32_MIN,
-                                           INT32_MIN + 3));
+                                           INT32_MIN + 3),
+                         [](const auto& info) {
+                           return "type_" + korvath_test::name_part(
+                                                std::to_string(info.param));
+                         });
 
 // ---------------------------------------------------------------------------
 // Accuracy against the defining formulas.
@@ -116,13 +101,6 @@ INSTANTIATE_TEST_SUITE_P(Codes, RejectedTypeTest,
 // gamma and delta * L cancel meaningful. tier16 leaves room for a less exact
 // math library and is still far below the error of a wrong form (the
 // single-precision SU sum near its threshold is off by more than 80).
-
-struct FormulaCase {
-  const char* name;
-  CurveSet set;
-};
-
-void PrintTo(const FormulaCase& c, std::ostream* os) { *os << c.name; }
 
 struct Truth {
   ld z;
@@ -210,7 +188,7 @@ std::vector<float> SampleX(const CurveSet& c) {
   return xs;
 }
 
-class FormulaTest : public ::testing::TestWithParam<FormulaCase> {};
+class FormulaTest : public ::testing::TestWithParam<NamedCurveSet> {};
 
 TEST_P(FormulaTest, MatchesDefiningFormula) {
   const CurveSet& c = GetParam().set;
@@ -218,7 +196,7 @@ TEST_P(FormulaTest, MatchesDefiningFormula) {
   for (float x : SampleX(c)) {
     const Truth t = Exact(c, x);
     ASSERT_TRUE(std::isfinite(static_cast<double>(t.z))) << "x = " << x;
-    const Result r = NormalScore(c, x);
+    const Score r = call_subsnv(c, x);
     ASSERT_EQ(r.fault, 0) << "x = " << x;
     const ld scale = std::max<ld>(t.scale, std::numeric_limits<float>::min());
     const double err = static_cast<double>(std::fabs(r.z - t.z) / scale);
@@ -238,24 +216,8 @@ TEST_P(FormulaTest, MatchesDefiningFormula) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, FormulaTest,
-    ::testing::Values(
-        FormulaCase{"SL_up", {KORVATH_SL, 0.5f, 1.2f, 1.0f, 0.0f}},
-        FormulaCase{"SL_up_shifted", {KORVATH_SL, -1.3f, 0.7f, 1.0f, 2.5f}},
-        FormulaCase{"SL_up_far", {KORVATH_SL, 10.0f, 2.0f, 1.0f, -100.0f}},
-        FormulaCase{"SL_down", {KORVATH_SL, 2.0f, 3.1f, -1.0f, 10.0f}},
-        FormulaCase{"SL_down_small", {KORVATH_SL, -0.4f, 0.45f, -1.0f, -3.75f}},
-        FormulaCase{"SU_unit", {KORVATH_SU, 0.0f, 1.0f, 1.0f, 0.0f}},
-        FormulaCase{"SU_shifted", {KORVATH_SU, 0.7f, 1.3f, 2.5f, -1.0f}},
-        FormulaCase{"SU_narrow", {KORVATH_SU, -2.2f, 0.6f, 0.01f, 5.0f}},
-        FormulaCase{"SU_wide", {KORVATH_SU, 1.5f, 4.0f, 300.0f, 1000.0f}},
-        FormulaCase{"SB_listed", {KORVATH_SB, 0.5f, 1.5f, 2.0f, 0.0f}},
-        FormulaCase{"SB_shifted", {KORVATH_SB, -1.1f, 0.8f, 5.5f, -1.5f}},
-        FormulaCase{"SB_narrow", {KORVATH_SB, 2.3f, 2.7f, 0.01f, 100.0f}},
-        FormulaCase{"SB_wide", {KORVATH_SB, 0.0f, 0.6f, 3000.0f, -1000.0f}},
-        FormulaCase{"normal_unit", {KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f}},
-        FormulaCase{"normal_scaled", {KORVATH_NORMAL, -2.5f, 0.4f, 0.0f, 0.0f}},
-        FormulaCase{"normal_far", {KORVATH_NORMAL, 3000.0f, 7.5f, 0.0f, 0.0f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(korvath_test::transform_curve_sets()),
+    [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // The range of SL and SB.
@@ -272,7 +234,7 @@ class OutOfRangeTest : public ::testing::TestWithParam<DomainCase> {};
 
 TEST_P(OutOfRangeTest, GivesFaultTwoAndPositiveZero) {
   for (float sentinel : kSentinels) {
-    const Result r = NormalScore(GetParam().set, GetParam().x, sentinel);
+    const Score r = call_subsnv(GetParam().set, GetParam().x, sentinel);
     EXPECT_EQ(r.fault, 2);
     EXPECT_TRUE(IsPositiveZero(r.z)) << "z = " << r.z;
   }
@@ -288,29 +250,29 @@ constexpr CurveSet kSbReversed{KORVATH_SB, 0.5f, 1.5f, -2.0f, -1.0f};
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, OutOfRangeTest,
-    ::testing::Values(DomainCase{"SL_up_at_bound", kSlUp, 2.0f},
-                      DomainCase{"SL_up_below", kSlUp, 1.999999f},
-                      DomainCase{"SL_up_far_below", kSlUp, -1e30f},
-                      DomainCase{"SL_up_minus_inf", kSlUp, -kInf},
-                      DomainCase{"SL_down_at_bound", kSlDown, 2.0f},
-                      DomainCase{"SL_down_above", kSlDown, 2.000001f},
-                      DomainCase{"SL_down_plus_inf", kSlDown, kInf},
-                      DomainCase{"SL_lambda_zero_above", kSlFlat, 3.0f},
-                      DomainCase{"SL_lambda_zero_below", kSlFlat, 1.0f},
-                      DomainCase{"SL_lambda_zero_at", kSlFlat, 2.0f},
-                      DomainCase{"SB_lower_end", kSb, -1.0f},
-                      DomainCase{"SB_upper_end", kSb, 1.0f},
-                      DomainCase{"SB_below", kSb, -1.0000001f},
-                      DomainCase{"SB_above", kSb, 1.0000001f},
-                      DomainCase{"SB_far_above", kSb, 1e30f},
-                      DomainCase{"SB_plus_inf", kSb, kInf},
-                      DomainCase{"SB_minus_inf", kSb, -kInf},
-                      DomainCase{"SB_empty_at_xi", kSbEmpty, -1.0f},
-                      DomainCase{"SB_empty_above", kSbEmpty, 0.5f},
-                      DomainCase{"SB_empty_plus_inf", kSbEmpty, kInf},
-                      DomainCase{"SB_reversed_inside", kSbReversed, -2.0f},
-                      DomainCase{"SB_reversed_above", kSbReversed, 0.5f},
-                      DomainCase{"SB_reversed_below", kSbReversed, -5.0f}),
+    ::testing::Values(DomainCase{"sl_up_at_bound", kSlUp, 2.0f},
+                      DomainCase{"sl_up_below", kSlUp, 1.999999f},
+                      DomainCase{"sl_up_far_below", kSlUp, -1e30f},
+                      DomainCase{"sl_up_minus_inf", kSlUp, -kInf},
+                      DomainCase{"sl_down_at_bound", kSlDown, 2.0f},
+                      DomainCase{"sl_down_above", kSlDown, 2.000001f},
+                      DomainCase{"sl_down_plus_inf", kSlDown, kInf},
+                      DomainCase{"sl_lambda_zero_above", kSlFlat, 3.0f},
+                      DomainCase{"sl_lambda_zero_below", kSlFlat, 1.0f},
+                      DomainCase{"sl_lambda_zero_at", kSlFlat, 2.0f},
+                      DomainCase{"sb_lower_end", kSb, -1.0f},
+                      DomainCase{"sb_upper_end", kSb, 1.0f},
+                      DomainCase{"sb_below", kSb, -1.0000001f},
+                      DomainCase{"sb_above", kSb, 1.0000001f},
+                      DomainCase{"sb_far_above", kSb, 1e30f},
+                      DomainCase{"sb_plus_inf", kSb, kInf},
+                      DomainCase{"sb_minus_inf", kSb, -kInf},
+                      DomainCase{"sb_empty_at_xi", kSbEmpty, -1.0f},
+                      DomainCase{"sb_empty_above", kSbEmpty, 0.5f},
+                      DomainCase{"sb_empty_plus_inf", kSbEmpty, kInf},
+                      DomainCase{"sb_reversed_inside", kSbReversed, -2.0f},
+                      DomainCase{"sb_reversed_above", kSbReversed, 0.5f},
+                      DomainCase{"sb_reversed_below", kSbReversed, -5.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class InRangeTest : public ::testing::TestWithParam<DomainCase> {};
@@ -319,7 +281,7 @@ class InRangeTest : public ::testing::TestWithParam<DomainCase> {};
 // value.
 TEST_P(InRangeTest, IsAcceptedNextToTheBound) {
   const DomainCase& p = GetParam();
-  const Result r = NormalScore(p.set, p.x);
+  const Score r = call_subsnv(p.set, p.x);
   EXPECT_EQ(r.fault, 0);
   const Truth t = Exact(p.set, p.x);
   EXPECT_LE(std::fabs(r.z - t.z), tier16 * t.scale)
@@ -329,12 +291,12 @@ TEST_P(InRangeTest, IsAcceptedNextToTheBound) {
 INSTANTIATE_TEST_SUITE_P(
     Edges, InRangeTest,
     ::testing::Values(
-        DomainCase{"SL_up_next_above", kSlUp, std::nextafter(2.0f, 3.0f)},
-        DomainCase{"SL_down_next_below", kSlDown, std::nextafter(2.0f, 1.0f)},
-        DomainCase{"SL_down_far_below", kSlDown, -1e30f},
-        DomainCase{"SB_next_above_lower", kSb, std::nextafter(-1.0f, 0.0f)},
-        DomainCase{"SB_tiny_above_zero", kSbAtZero, 1e-30f},
-        DomainCase{"SB_next_below_upper", kSbAtZero,
+        DomainCase{"sl_up_next_above", kSlUp, std::nextafter(2.0f, 3.0f)},
+        DomainCase{"sl_down_next_below", kSlDown, std::nextafter(2.0f, 1.0f)},
+        DomainCase{"sl_down_far_below", kSlDown, -1e30f},
+        DomainCase{"sb_next_above_lower", kSb, std::nextafter(-1.0f, 0.0f)},
+        DomainCase{"sb_tiny_above_zero", kSbAtZero, 1e-30f},
+        DomainCase{"sb_next_below_upper", kSbAtZero,
                    std::nextafter(2.0f, 0.0f)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -343,7 +305,7 @@ TEST(SuRange, NeverGivesFaultTwo) {
   const CurveSet c{KORVATH_SU, 0.3f, 1.2f, 1.0f, 1000.0f};
   for (float x : {-1e30f, -1e10f, -1e4f, -100.0f, 0.0f, 937.0f, 999.0f, 1000.0f,
                   1063.0f, 1e6f, 1e30f}) {
-    const Result r = NormalScore(c, x);
+    const Score r = call_subsnv(c, x);
     EXPECT_EQ(r.fault, 0) << "x = " << x;
     EXPECT_TRUE(std::isfinite(r.z)) << "x = " << x;
   }
@@ -365,7 +327,7 @@ TEST(SuThreshold, ReciprocalFormAtAndBelowMinus63) {
       const ld want = c.gamma + c.delta * L;
       const ld tol =
           tier16 * (std::fabs(c.gamma) + c.delta * (std::fabs(L) + 1));
-      const Result r = NormalScore(c, x);
+      const Score r = call_subsnv(c, x);
       EXPECT_EQ(r.fault, 0);
       EXPECT_LE(std::fabs(r.z - want), tol)
           << "w = " << static_cast<double>(w) << " z = " << r.z;
@@ -381,7 +343,7 @@ TEST(SuThreshold, MinusSixtyThreeItselfIsOnTheReciprocalSide) {
   const ld reciprocal_form = std::log(0.5L / 63);
   const ld tol = tier16 * (std::fabs(asinh_form) + 1);
   ASSERT_GT(reciprocal_form - asinh_form, 4 * tol);
-  const Result r = NormalScore(c, -63.0f);
+  const Score r = call_subsnv(c, -63.0f);
   EXPECT_LE(std::fabs(r.z - reciprocal_form), tol);
   EXPECT_GT(std::fabs(r.z - asinh_form), 2 * tol);
 }
@@ -422,7 +384,7 @@ TEST(SuThreshold, SumJustAboveIsFormedInDoublePrecision) {
       ASSERT_GT(std::fabs(z_float - want), tol)
           << "a float sum would pass at w = " << w;
 
-      const Result r = NormalScore(c, x);
+      const Score r = call_subsnv(c, x);
       EXPECT_EQ(r.fault, 0);
       EXPECT_LE(std::fabs(r.z - want), tol)
           << "w = " << w << " z = " << r.z << " want "
@@ -454,7 +416,7 @@ class SpecialValueTest : public ::testing::TestWithParam<SpecialCase> {};
 // arithmetic. None of these is a fault.
 TEST_P(SpecialValueTest, FlowsThroughWithFaultZero) {
   const SpecialCase& p = GetParam();
-  const Result r = NormalScore(p.set, p.x);
+  const Score r = call_subsnv(p.set, p.x);
   EXPECT_EQ(r.fault, 0);
   if (std::isnan(p.want)) {
     EXPECT_TRUE(std::isnan(r.z)) << "z = " << r.z;
@@ -466,28 +428,28 @@ TEST_P(SpecialValueTest, FlowsThroughWithFaultZero) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, SpecialValueTest,
     ::testing::Values(
-        SpecialCase{"SL_up_nan_x", kSlUp, kNaN, kNaN},
-        SpecialCase{"SL_down_nan_x", kSlDown, kNaN, kNaN},
+        SpecialCase{"sl_up_nan_x", kSlUp, kNaN, kNaN},
+        SpecialCase{"sl_down_nan_x", kSlDown, kNaN, kNaN},
         SpecialCase{
-            "SL_nan_xi", {KORVATH_SL, 0.5f, 1.2f, 1.0f, kNaN}, 3.0f, kNaN},
-        SpecialCase{"SL_up_plus_inf", kSlUp, kInf, kInf},
-        SpecialCase{"SB_nan_x", kSb, kNaN, kNaN},
+            "sl_nan_xi", {KORVATH_SL, 0.5f, 1.2f, 1.0f, kNaN}, 3.0f, kNaN},
+        SpecialCase{"sl_up_plus_inf", kSlUp, kInf, kInf},
+        SpecialCase{"sb_nan_x", kSb, kNaN, kNaN},
         SpecialCase{
-            "SB_nan_lambda", {KORVATH_SB, 0.5f, 1.5f, kNaN, -1.0f}, 0.0f, kNaN},
+            "sb_nan_lambda", {KORVATH_SB, 0.5f, 1.5f, kNaN, -1.0f}, 0.0f, kNaN},
         SpecialCase{
-            "SU_nan_x", {KORVATH_SU, 0.3f, 1.2f, 1.0f, 0.0f}, kNaN, kNaN},
+            "su_nan_x", {KORVATH_SU, 0.3f, 1.2f, 1.0f, 0.0f}, kNaN, kNaN},
         SpecialCase{
-            "SU_nan_lambda", {KORVATH_SU, 0.3f, 1.2f, kNaN, 0.0f}, 1.0f, kNaN},
-        SpecialCase{"SU_zero_over_zero",
+            "su_nan_lambda", {KORVATH_SU, 0.3f, 1.2f, kNaN, 0.0f}, 1.0f, kNaN},
+        SpecialCase{"su_zero_over_zero",
                     {KORVATH_SU, 0.3f, 1.2f, 0.0f, 1.0f},
                     1.0f,
                     kNaN},
         SpecialCase{
-            "SU_lambda_zero", {KORVATH_SU, 0.3f, 1.2f, 0.0f, 1.0f}, 2.0f, kInf},
+            "su_lambda_zero", {KORVATH_SU, 0.3f, 1.2f, 0.0f, 1.0f}, 2.0f, kInf},
         SpecialCase{
-            "SU_plus_inf", {KORVATH_SU, 0.3f, 1.2f, 1.0f, 0.0f}, kInf, kInf},
+            "su_plus_inf", {KORVATH_SU, 0.3f, 1.2f, 1.0f, 0.0f}, kInf, kInf},
         SpecialCase{
-            "SU_minus_inf", {KORVATH_SU, 0.3f, 1.2f, 1.0f, 0.0f}, -kInf, -kInf},
+            "su_minus_inf", {KORVATH_SU, 0.3f, 1.2f, 1.0f, 0.0f}, -kInf, -kInf},
         SpecialCase{"normal_nan_x",
                     {KORVATH_NORMAL, 0.3f, 1.2f, 0.0f, 0.0f},
                     kNaN,
@@ -502,9 +464,9 @@ TEST(NormalCurve, IgnoresLambdaAndXi) {
     const CurveSet plain{KORVATH_NORMAL, -2.5f, 0.4f, 0.0f, 0.0f};
     const CurveSet noisy{KORVATH_NORMAL, -2.5f, 0.4f, kNaN, kNaN};
     const CurveSet shifted{KORVATH_NORMAL, -2.5f, 0.4f, -3.0f, 11.0f};
-    const Result a = NormalScore(plain, x);
-    const Result b = NormalScore(noisy, x);
-    const Result c = NormalScore(shifted, x);
+    const Score a = call_subsnv(plain, x);
+    const Score b = call_subsnv(noisy, x);
+    const Score c = call_subsnv(shifted, x);
     EXPECT_EQ(a.fault, 0);
     EXPECT_EQ(b.fault, 0);
     EXPECT_EQ(c.fault, 0);
@@ -517,16 +479,16 @@ TEST(NormalCurve, IgnoresLambdaAndXi) {
 
 TEST(ListedValues, SbSet) {
   const CurveSet c{KORVATH_SB, 0.5f, 1.5f, 2.0f, 0.0f};
-  const Result quarter = NormalScore(c, 0.5f);
+  const Score quarter = call_subsnv(c, 0.5f);
   EXPECT_EQ(quarter.fault, 0);
   const ld want = 0.5L + 1.5L * std::log(1.0L / 3);
   EXPECT_LE(std::fabs(quarter.z - want),
             tier16 * (0.5 + 1.5 * (std::fabs(std::log(1.0 / 3)) + 4.0 / 3)));
-  const Result mid = NormalScore(c, 1.0f);
+  const Score mid = call_subsnv(c, 1.0f);
   EXPECT_EQ(mid.fault, 0);
   EXPECT_EQ(mid.z, 0.5f);  // ln(1) is exactly 0
   for (float end : {0.0f, 2.0f}) {
-    const Result r = NormalScore(c, end, -0.0f);
+    const Score r = call_subsnv(c, end, -0.0f);
     EXPECT_EQ(r.fault, 2);
     EXPECT_TRUE(IsPositiveZero(r.z));
   }
@@ -545,7 +507,7 @@ TEST(ListedValues, SuSet) {
                             CurveSet{KORVATH_SU, 0.3f, 1.2f, 1.0f, 0.0f}}) {
     for (const Point& p : points) {
       const ld L = std::log(p.log_arg);
-      const Result r = NormalScore(c, p.x);
+      const Score r = call_subsnv(c, p.x);
       EXPECT_EQ(r.fault, 0);
       EXPECT_LE(std::fabs(r.z - (c.gamma + c.delta * L)),
                 tier16 * (c.gamma + c.delta * (std::fabs(L) + 1)))

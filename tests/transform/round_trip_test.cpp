@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "korvath.h"
+#include "support/calls.hpp"
 #include "support/round_trip_scale.hpp"
+#include "support/table.hpp"
 #include "support/tolerance.hpp"
 
 namespace {
@@ -29,17 +31,15 @@ using korvath_test::tier16;
 using ld = long double;
 
 using korvath_test::CurveSet;
+using korvath_test::NamedCurveSet;
 
 // x -> z -> x; both calls must succeed.
 float RoundTrip(const CurveSet& c, float x) {
-  float z = 0, back = 0;
-  korvath_int32 fault = -1;
-  subsnv_(&z, &x, &c.type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
-  EXPECT_EQ(fault, 0) << "subsnv_ at x = " << x;
-  fault = -1;
-  subajv_(&back, &z, &c.type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
-  EXPECT_EQ(fault, 0) << "subajv_ at z = " << z;
-  return back;
+  const korvath_test::Score z = korvath_test::call_subsnv(c, x);
+  EXPECT_EQ(z.fault, 0) << "subsnv_ at x = " << x;
+  const korvath_test::Variate back = korvath_test::call_subajv(c, z.z);
+  EXPECT_EQ(back.fault, 0) << "subajv_ at z = " << z.z;
+  return back.x;
 }
 
 // Values of x spread over the range, edges approached closely; SU stays above
@@ -84,14 +84,7 @@ std::vector<float> SampleX(const CurveSet& c) {
   return xs;
 }
 
-struct RoundTripCase {
-  const char* name;
-  CurveSet set;
-};
-
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
-
-class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
+class RoundTripTest : public ::testing::TestWithParam<NamedCurveSet> {};
 
 TEST_P(RoundTripTest, GivesBackX) {
   const CurveSet& c = GetParam().set;
@@ -110,27 +103,8 @@ TEST_P(RoundTripTest, GivesBackX) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, RoundTripTest,
-    ::testing::Values(
-        RoundTripCase{"SL_up", {KORVATH_SL, 0.5f, 1.2f, 1.0f, 0.0f}},
-        RoundTripCase{"SL_up_shifted", {KORVATH_SL, -1.3f, 0.7f, 1.0f, 2.5f}},
-        RoundTripCase{"SL_up_far", {KORVATH_SL, 10.0f, 2.0f, 1.0f, -100.0f}},
-        RoundTripCase{"SL_down", {KORVATH_SL, 2.0f, 3.1f, -1.0f, 10.0f}},
-        RoundTripCase{"SL_down_small",
-                      {KORVATH_SL, -0.4f, 0.45f, -1.0f, -3.75f}},
-        RoundTripCase{"SU_unit", {KORVATH_SU, 0.0f, 1.0f, 1.0f, 0.0f}},
-        RoundTripCase{"SU_shifted", {KORVATH_SU, 0.7f, 1.3f, 2.5f, -1.0f}},
-        RoundTripCase{"SU_narrow", {KORVATH_SU, -2.2f, 0.6f, 0.01f, 5.0f}},
-        RoundTripCase{"SU_wide", {KORVATH_SU, 1.5f, 4.0f, 300.0f, 1000.0f}},
-        RoundTripCase{"SB_listed", {KORVATH_SB, 0.5f, 1.5f, 2.0f, 0.0f}},
-        RoundTripCase{"SB_shifted", {KORVATH_SB, -1.1f, 0.8f, 5.5f, -1.5f}},
-        RoundTripCase{"SB_narrow", {KORVATH_SB, 2.3f, 2.7f, 0.01f, 100.0f}},
-        RoundTripCase{"SB_wide", {KORVATH_SB, 0.0f, 0.6f, 3000.0f, -1000.0f}},
-        RoundTripCase{"normal_unit", {KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f}},
-        RoundTripCase{"normal_scaled",
-                      {KORVATH_NORMAL, -2.5f, 0.4f, 0.0f, 0.0f}},
-        RoundTripCase{"normal_far",
-                      {KORVATH_NORMAL, 3000.0f, 7.5f, 0.0f, 0.0f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(korvath_test::transform_curve_sets()),
+    [](const auto& info) { return info.param.name; });
 
 // Below the threshold x comes back shifted up by lambda / (4 |w|). Near
 // w = -63 the shift is several times the tolerance, so this also shows that

@@ -31,6 +31,8 @@ struct Known {
   double z;
 };
 
+void PrintTo(const Known& k, std::ostream* os) { *os << k.name; }
+
 // x(zeta) of the curve, in long double from the defining transformations.
 long double quantile(const Known& k, long double zeta) {
   const long double u = (zeta - k.gamma) / k.delta;
@@ -104,6 +106,8 @@ struct BadPoints {
   double z;
   const char* says;
 };
+
+void PrintTo(const BadPoints& b, std::ostream* os) { *os << b.name; }
 
 class BadPointsTest : public testing::TestWithParam<BadPoints> {};
 
@@ -203,6 +207,8 @@ struct Convergence {
   bool johnson;  // inside the system: every percentage point converges
   int family;    // the family the fit chooses at n = 10^5 (0: any)
 };
+
+void PrintTo(const Convergence& c, std::ostream* os) { *os << c.name; }
 
 class SampleConvergence : public testing::TestWithParam<Convergence> {};
 

@@ -57,6 +57,8 @@ struct Awkward {
   std::function<std::vector<double>()> make;
 };
 
+void PrintTo(const Awkward& a, std::ostream* os) { *os << a.name; }
+
 class AwkwardData : public testing::TestWithParam<Awkward> {};
 
 // Relative error 1e-13 (450 eps) in sd, skewness and kurtosis; the mean to
@@ -187,6 +189,8 @@ struct Bad {
   int status;
   const char* says;
 };
+
+void PrintTo(const Bad& b, std::ostream* os) { *os << b.name; }
 
 class BadSamples : public testing::TestWithParam<Bad> {};
 
