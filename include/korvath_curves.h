@@ -121,6 +121,18 @@ KORVATH_CURVES_API int korvath_from_normal(const korvath_curve *c,
                                            const double *z, double *x,
                                            size_t n);
 
+/* Every array function above and below has this type; hosts that dispatch
+ * by name find it by its name: "cdf", "sf", "logcdf", "logsf", "ppf", "isf",
+ * "pdf", "logpdf", "normal_score", "from_normal", "sample_normal",
+ * "sample_uniform" (NULL for another name). korvath_array_function_name(i)
+ * lists the names, NULL past the last. */
+typedef int (*korvath_array_function)(const korvath_curve *c,
+                                      const double *in, double *out,
+                                      size_t n);
+KORVATH_CURVES_API korvath_array_function
+korvath_array_function_named(const char *name);
+KORVATH_CURVES_API const char *korvath_array_function_name(size_t i);
+
 /* Random variates into out from a caller's stream: from standard normal
  * variates (any curve; for a two-point curve through the normal cdf), or from
  * uniform variates on (0, 1) by the quantile. Values of an SL or SB curve lie

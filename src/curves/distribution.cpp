@@ -7,6 +7,8 @@
 // 1 - delta on xi and delta on lambda; its pdf is that mass.
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 
 #include "curves/check.hpp"
 #include "curves/family.hpp"
@@ -275,6 +277,41 @@ int korvath_sample_normal(const korvath_curve* c, const double* normal,
 int korvath_sample_uniform(const korvath_curve* c, const double* uniform,
                            double* out, size_t n) {
   return apply<sample_uniform_kernel>(c, uniform, out, n);
+}
+
+namespace {
+
+// The array functions by name, for hosts that dispatch by name.
+const struct {
+  const char* name;
+  korvath_array_function function;
+} array_functions[] = {
+    {"cdf", korvath_cdf},
+    {"sf", korvath_sf},
+    {"logcdf", korvath_logcdf},
+    {"logsf", korvath_logsf},
+    {"ppf", korvath_ppf},
+    {"isf", korvath_isf},
+    {"pdf", korvath_pdf},
+    {"logpdf", korvath_logpdf},
+    {"normal_score", korvath_normal_score},
+    {"from_normal", korvath_from_normal},
+    {"sample_normal", korvath_sample_normal},
+    {"sample_uniform", korvath_sample_uniform},
+};
+
+}  // namespace
+
+korvath_array_function korvath_array_function_named(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const auto& f : array_functions) {
+    if (std::strcmp(f.name, name) == 0) return f.function;
+  }
+  return nullptr;
+}
+
+const char* korvath_array_function_name(size_t i) {
+  return i < std::size(array_functions) ? array_functions[i].name : nullptr;
 }
 
 double korvath_normal_cdf(double z) { return normal_cdf(z); }

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <map>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -136,23 +135,9 @@ using ArrayFunction = int (*)(const korvath_curve*, const double*, double*,
                               std::size_t);
 
 inline ArrayFunction array_function(const std::string& name) {
-  static const std::map<std::string, ArrayFunction> functions = {
-      {"cdf", korvath_cdf},
-      {"sf", korvath_sf},
-      {"logcdf", korvath_logcdf},
-      {"logsf", korvath_logsf},
-      {"ppf", korvath_ppf},
-      {"isf", korvath_isf},
-      {"pdf", korvath_pdf},
-      {"logpdf", korvath_logpdf},
-      {"normal_score", korvath_normal_score},
-      {"from_normal", korvath_from_normal},
-      {"sample_normal", korvath_sample_normal},
-      {"sample_uniform", korvath_sample_uniform},
-  };
-  const auto it = functions.find(name);
-  if (it == functions.end()) throw std::runtime_error("no function " + name);
-  return it->second;
+  const ArrayFunction f = korvath_array_function_named(name.c_str());
+  if (f == nullptr) throw std::runtime_error("no function " + name);
+  return f;
 }
 
 inline std::vector<std::string> array_function_names() {

@@ -66,27 +66,6 @@ static const char *read_curve(SEXP s, korvath_curve *c, char *message,
   return NULL;
 }
 
-typedef int (*array_function)(const korvath_curve *, const double *,
-                              double *, size_t);
-
-static const struct {
-  const char *name;
-  array_function function;
-} array_functions[] = {
-    {"cdf", korvath_cdf},
-    {"sf", korvath_sf},
-    {"logcdf", korvath_logcdf},
-    {"logsf", korvath_logsf},
-    {"ppf", korvath_ppf},
-    {"isf", korvath_isf},
-    {"pdf", korvath_pdf},
-    {"logpdf", korvath_logpdf},
-    {"normal_score", korvath_normal_score},
-    {"from_normal", korvath_from_normal},
-    {"sample_normal", korvath_sample_normal},
-    {"sample_uniform", korvath_sample_uniform},
-};
-
 /* korvath_apply(curve, x, what): the array function named what over the
  * double vector x, as a new double vector. An NA element of x gives NA (the
  * curve layer gives NaN for it, and R tells NA from NaN). */
@@ -96,7 +75,7 @@ static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what)
   char message[200];
   const char *reason;
   const char *name;
-  array_function function = NULL;
+  korvath_array_function function = NULL;
   size_t i, n;
   int status;
   SEXP out;
@@ -104,9 +83,7 @@ static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what)
   if (!isString(what) || XLENGTH(what) != 1)
     return fault_string("the function name is one string");
   name = CHAR(STRING_ELT(what, 0));
-  for (i = 0; i < sizeof array_functions / sizeof array_functions[0]; ++i)
-    if (strcmp(name, array_functions[i].name) == 0)
-      function = array_functions[i].function;
+  function = korvath_array_function_named(name);
   if (function == NULL)
     return fault_string("no such curve function");
   if (!isReal(x))
