@@ -130,6 +130,8 @@ def main():
     threads = best(os.path.join(results, "threads.json"))
     rows = []
     for name, e in threads.items():
+        if name.startswith("threads/fit_exact_many/"):
+            continue  # its own table below
         work, n = name.split("/real_time/threads:")
         rows.append((work.replace("threads/", ""), int(n), e))
     one = {w: e for w, n, e in rows if n == 1}
@@ -144,6 +146,49 @@ def main():
             e["cpu_time"] / one[work]["cpu_time"],
             "" if work == "expf_stream" else
             "met" if scaling >= 0.9 else "**not met**"))
+
+    print()
+    exact_fit(single, threads)
+
+
+REGIONS = [("grid", "the whole grid"), ("band", "boundary band"),
+           ("sb", "SB region"), ("line", "lognormal line"),
+           ("su", "SU region"), ("normal", "normal point")]
+
+
+def exact_fit(single, threads):
+    """The exact fit beside jnsn_ on the grid of its tests, region by region,
+    and the batch form's fits per second on N threads."""
+    print("### The exact fit beside jnsn_\n")
+    print("ns per call over the kurt >= 0 points of the exact fit's test grid "
+          "(best of the repetitions, both fits in the same run); ratio = "
+          "exact fit / jnsn_.\n")
+    print("| set | points | jnsn_ ns | exact fit ns | ratio |")
+    print("|---|---|---|---|---|")
+    for key, label in REGIONS:
+        lib = single.get("exact_fit/jnsn_/" + key)
+        ex = single.get("exact_fit/fit_exact/" + key)
+        if lib is None or ex is None:
+            continue
+        print("| %s | %d | %s | %s | %.2f |" % (
+            label, lib["points"], ns(lib["per_call"]), ns(ex["per_call"]),
+            ex["per_call"] / lib["per_call"]))
+    print()
+    rows = sorted((int(name.split("/")[2]), e) for name, e in threads.items()
+                  if name.startswith("threads/fit_exact_many/"))
+    if not rows:
+        return
+    print("### The batch form on N threads\n")
+    print("korvath_fit_exact_many over 16,384 moment sets (the grid, "
+          "repeated), best of the repetitions.\n")
+    print("| threads | fits per second | scaling vs 1 thread | scaling / N |")
+    print("|---|---|---|---|")
+    one = rows[0][1]["items_per_second"]
+    for n, e in rows:
+        r = e["items_per_second"] / one
+        print("| %d | %.4g | %.2f | %.2f |" % (n, e["items_per_second"], r,
+                                               r / n))
+
 
 if __name__ == "__main__":
     main()

@@ -3,25 +3,34 @@
 //
 // The family follows from the moment plane in double: two-point on the
 // boundary kurt = skew^2 + 1, SL on the lognormal line, normal at the normal
-// point, SU above the line and SB between the line and the boundary. The SU
-// and SB shapes are found by a damped Newton iteration on exact skewness and
-// kurtosis (closed forms for SU, Gauss-Legendre quadrature for SB), started
-// from jnsn_'s curve where it fitted the same family and from closed-form
-// starts of their own otherwise; location and scale then follow in closed
-// form from the float shape, so that the float curve has the mean and sd.
+// point, SU above the line and SB between the line and the boundary; the
+// fit never calls jnsn_. The SU shape comes from a one-dimensional solve
+// (su_solve: for fixed kurtosis the skewness is monotone in omega, and the
+// kurtosis equation is a quadratic in cosh(2 Omega)); the SB shape from a
+// damped Newton iteration on exact skewness and kurtosis (quadrature moments
+// with their derivatives), started from a table of exact SB shapes over the
+// SB region; should it fail, from the closed-form start, and then in ln
+// delta and q = exp(-gamma / delta), the unknowns that stay well scaled next
+// to the lognormal line. The two-dimensional Newton iteration from a
+// closed-form start is the fallback of the SU solve. Within float reach of
+// the line the SL curve is taken when it meets the tolerances. Location and
+// scale then follow in closed form from the float shape, so that the float
+// curve has the mean and sd.
 //
-// Of the refined curve and its fallbacks (jnsn_'s curve, and the closed-form
-// curve of the line, the point or the boundary nearby), the one with the
-// smallest moment error beyond the rounding of its location is returned;
-// converged says that this error is within tolerance. Every input gets a
-// bounded amount of work: at most 60 Newton steps of at most 30 halvings,
-// each one quadrature of at most 139 panels.
+// Of the fitted curve and its fallbacks (the closed-form curve of the line,
+// the point or the boundary nearby), the one with the smallest moment error
+// beyond the rounding of its location is returned; converged says that this
+// error is within tolerance. Every input gets a bounded amount of work: at
+// most 100 steps of the one-dimensional solve (and 100 for its bracket), and
+// at most three Newton iterations of 60 steps of at most 30 halvings, each
+// one quadrature of at most 139 panels.
 #include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
 
 #include "curves/check.hpp"
+#include "curves/exact/sb_start_table.hpp"
 #include "curves/family.hpp"
 #include "curves/fits.hpp"
 #include "curves/moments.hpp"
@@ -54,8 +63,10 @@ struct unknown_range {
 
 // The unknowns of the SU shape: ln(omega - 1) and q = exp(-2 |gamma| / delta).
 constexpr unknown_range su_range{1e-30, 1.0, 1.0, -1e-3, 1.0};
-// The unknowns of the SB shape: ln delta and gamma >= 0.
+// The unknowns of the SB shape: ln delta and gamma >= 0; next to the
+// lognormal line ln delta and q = exp(-gamma / delta).
 constexpr unknown_range sb_range{0.0, inf, 0.0, 1e-3, 0.5};
+constexpr unknown_range sb_q_range{1e-300, 1.0, 1.0, -1e-3, 1.0};
 
 // The skewness error and the relative kurtosis error, whichever is larger.
 double residual(const shape_value& v, double skew, double kurt) {
@@ -203,6 +214,33 @@ solution sb_start(double skew, double kurt) {
   return s;
 }
 
+// A start for the SB shape from the table of exact shapes: bilinear in
+// |skew| and rho = logit(r), r the kurtosis ratio (0 on the boundary line, 1
+// on the lognormal line), and linear in rho beyond the table's ends, as the
+// shapes are there. Off the table (|skew| > 4) the closed-form start.
+solution sb_table_start(double skew, double kurt) {
+  using namespace sb_table;
+  const double b1 = skew * skew, e = b1 + 1;
+  const double r = (kurt - e) / (lognormal_kurt(1 + lognormal_e(b1)) - e);
+  const double x = skew / skew_step;
+  if (!(x <= skews - 1) || !(r > 0 && r < 1)) return sb_start(skew, kurt);
+  const double y = (std::log(r / (1 - r)) - rho_lo) / rho_step;
+  const int i = std::min(static_cast<int>(x), skews - 2);
+  const int j = std::clamp(static_cast<int>(std::floor(y)), 0, rhos - 2);
+  const double u = x - i, v = y - j;
+  double out[2];
+  for (int k = 0; k < 2; ++k) {
+    const double a = shape[i][j][k] + v * (shape[i][j + 1][k] - shape[i][j][k]);
+    const double b =
+        shape[i + 1][j][k] + v * (shape[i + 1][j + 1][k] - shape[i + 1][j][k]);
+    out[k] = a + u * (b - a);
+  }
+  solution s;
+  s.x0 = out[0];
+  s.x1 = std::max(out[1], 0.0);
+  return s;
+}
+
 // The errors of a curve's moments: |mean error| / sd, |sd error| / sd,
 // |skewness error| and |kurtosis error| / kurt, NaN counted as infinite.
 struct errors {
@@ -224,11 +262,14 @@ errors moment_errors(const korvath_moments& got, double mean, double sd,
 // The mean of a curve is xi + (mean - xi), and float xi carries an error of up
 // to half a unit in its last place in each of the two terms: for an SB curve
 // of negative skewness close to the lognormal line (whose range lambda
-// reaches 10^4 sd), that is more than 1e-6 of sd.
+// reaches 10^4 sd), that is more than 1e-6 of sd. The allowance stops at one
+// sd: a curve whose mean misses by more than that (a mean of 1e8 with sd 1,
+// beyond what a float location resolves) does not have the moments.
 double mean_excess(const korvath_curve& c, const errors& e, double mean,
                    double sd) {
   const double xi = c.family == KORVATH_NORMAL ? 0.0 : double(c.xi);
-  const double floor = 0x1p-24 * (std::fabs(xi) + std::fabs(mean - xi)) / sd;
+  const double floor = std::min(
+      0x1p-24 * (std::fabs(xi) + std::fabs(mean - xi)) / sd, 1.0 - 1e-5);
   return std::max(e.mean - floor, 0.0);
 }
 
@@ -276,19 +317,56 @@ korvath_curve su_curve(double mean, double sd, double skew, double ln_e,
   return c;
 }
 
+// The SU curve of e = omega - 1 and s = cosh(2 Omega) - 1 for |skew|, turned
+// to the sign of skew, with lambda and xi from the float gamma and delta.
+korvath_curve su_curve_of_root(double mean, double sd, double skew, double e,
+                               double s, korvath_moments& moments) {
+  korvath_curve c{KORVATH_SU, 0.0f, 0.0f, 0.0f, 0.0f};
+  const double delta = 1 / std::sqrt(std::log1p(e));
+  const double h = std::asinh(std::sqrt(0.5 * s));  // sinh^2 Omega = s / 2
+  const double sign = skew < 0 ? -1.0 : 1.0;
+  c.delta = static_cast<float>(delta);
+  c.gamma = static_cast<float>(-sign * h * delta);
+  const double d = c.delta, hf = std::fabs(double(c.gamma) / d);
+  const su_moment_value v = su_moments(std::expm1(1 / (d * d)), hf);
+  c.lambda = static_cast<float>(sd / v.sd);
+  c.xi = static_cast<float>(mean - sign * double(c.lambda) * v.mean);
+  // As curve_moments computes them for this curve.
+  const double lam = c.lambda;
+  moments = {double(c.xi) + sign * lam * v.mean, lam * v.sd, sign * v.skew,
+             v.kurt};
+  return c;
+}
+
+// The moments of a valid curve; for SU from one expm1 (su_moments).
+korvath_moments curve_moments(const korvath_curve& c) {
+  if (c.family != KORVATH_SU) return moments_of(c);
+  const double g = c.gamma, d = c.delta, lam = c.lambda;
+  const su_moment_value v =
+      su_moments(std::expm1(1 / (d * d)), std::fabs(g / d));
+  const double sign = g > 0 ? -1.0 : 1.0;  // gamma < 0: positive skewness
+  return {double(c.xi) + sign * lam * v.mean, lam * v.sd, sign * v.skew,
+          v.kurt};
+}
+
 // The SB curve of the shape (ln delta, gamma) for |skew|, mirrored for a
 // negative skew (gamma -> -gamma, y -> 1 - y), with lambda and xi from the
 // float gamma and delta.
+// The moments of the curve, from the same quadrature, come with it.
 korvath_curve sb_curve(double mean, double sd, double skew, double ln_delta,
-                       double gamma) {
+                       double gamma, korvath_moments& moments) {
   korvath_curve c{KORVATH_SB, 0.0f, 0.0f, 0.0f, 0.0f};
   c.delta = static_cast<float>(std::exp(ln_delta));
   const float g = static_cast<float>(gamma);
   c.gamma = skew < 0 ? -g : g;
   const sb_value v = sb_moments(g, c.delta);
+  const double m1 = skew < 0 ? 1 - v.m1 : v.m1;
   c.lambda = static_cast<float>(sd / std::sqrt(v.mu2));
-  c.xi = static_cast<float>(mean -
-                            double(c.lambda) * (skew < 0 ? 1 - v.m1 : v.m1));
+  c.xi = static_cast<float>(mean - double(c.lambda) * m1);
+  // As moments_of computes them for this curve.
+  moments = {double(c.xi) + double(c.lambda) * m1,
+             double(c.lambda) * std::sqrt(v.mu2), (skew < 0 ? -1 : 1) * v.skew,
+             v.kurt};
   return c;
 }
 
@@ -323,7 +401,12 @@ struct best_curve {
   void offer(const korvath_curve& c, double mean, double sd, double skew,
              double kurt) {
     if (check_curve(c, nullptr, 0) != KORVATH_OK) return;
-    const errors e = moment_errors(moments_of(c), mean, sd, skew, kurt);
+    offer(c, curve_moments(c), mean, sd, skew, kurt);
+  }
+  // A valid curve with its moments.
+  void offer(const korvath_curve& c, const korvath_moments& m, double mean,
+             double sd, double skew, double kurt) {
+    const errors e = moment_errors(m, mean, sd, skew, kurt);
     const double r = tolerance_ratio(c, e, mean, sd), err = e.largest();
     if (any) {
       const bool within = r <= 1, best_within = ratio <= 1;
@@ -338,28 +421,33 @@ struct best_curve {
   bool within() const { return ratio <= 1; }
 };
 
-// Refines an SU or SB shape for |skew| and kurt from jnsn_'s curve (when it
-// is of the family) and from the family's own start.
-solution refine(bool su, const korvath_fitted& lib, double abs_skew,
-                double kurt) {
-  auto solve = [&](double x0, double x1) {
-    return su ? newton(su_shape, su_range, x0, x1, abs_skew, kurt)
-              : newton(sb_shape, sb_range, x0, x1, abs_skew, kurt);
-  };
-  solution sol;
-  const std::int32_t family = su ? KORVATH_SU : KORVATH_SB;
-  if (lib.status == KORVATH_OK && lib.curve.family == family) {
-    const double g = std::fabs(double(lib.curve.gamma)), d = lib.curve.delta;
-    sol = su ? solve(std::log(std::expm1(1 / (d * d))), std::exp(-2 * g / d))
-             : solve(std::log(d), g);
+// Refines an SB shape for |skew| and kurt from its closed-form start, or an
+// SU shape from the 2-D start (the fallback of the one-dimensional solve).
+solution refine(bool su, double abs_skew, double kurt) {
+  if (su) {
+    const solution start = su_start(abs_skew, kurt);
+    return newton(su_shape, su_range, start.x0, start.x1, abs_skew, kurt);
+  }
+  const solution start = sb_table_start(abs_skew, kurt);
+  solution sol = newton(sb_shape, sb_range, start.x0, start.x1, abs_skew, kurt);
+  if (!sol.converged) {
+    const solution again = sb_start(abs_skew, kurt);
+    const solution other =
+        newton(sb_shape, sb_range, again.x0, again.x1, abs_skew, kurt);
+    const int before = sol.iterations;
+    if (!(sol.residual <= other.residual)) sol = other;
+    sol.iterations = before + other.iterations;
   }
   if (!sol.converged) {
-    const solution start =
-        su ? su_start(abs_skew, kurt) : sb_start(abs_skew, kurt);
-    const solution again = solve(start.x0, start.x1);
+    // Next to the line: the same shape in ln delta and q from the table's
+    // start, then back to gamma.
+    const double q = std::exp(-start.x1 / std::exp(start.x0));
+    solution other =
+        newton(sb_shape_q, sb_q_range, start.x0, q, abs_skew, kurt);
+    other.x1 = -std::exp(other.x0) * std::log(other.x1);
     const int before = sol.iterations;
-    if (!(sol.residual <= again.residual)) sol = again;
-    sol.iterations = before + again.iterations;
+    if (!(sol.residual <= other.residual)) sol = other;
+    sol.iterations = before + other.iterations;
   }
   return sol;
 }
@@ -391,40 +479,61 @@ int fit_exact(double mean, double sd, double skew, double kurt,
   }
   const double line = lognormal_kurt(1 + lognormal_e(b1));
 
-  // jnsn_'s curve, as a start and a fallback.
-  korvath_fitted lib;
-  if (check_moments(mean, sd, skew, kurt, true, lib) == KORVATH_OK) {
-    fit_checked(mean, sd, skew, kurt, lib);
-  }
-
   best_curve best;
+  // Within float reach of the lognormal line, the curve of the line, when it
+  // meets the tolerances (an SB or SU curve there has gamma without bound,
+  // and an SB curve of negative skewness a location so far away that its
+  // mean carries the rounding of it).
+  if (b1 > 0 && std::fabs(kurt - line) <= 1e-6 * kurt) {
+    best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
+  }
   if (kurt == boundary) {
     best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt);
   } else if (b1 == 0 && kurt == 3) {
     best.offer(normal_curve(mean, sd), mean, sd, skew, kurt);
   } else if (kurt == line) {
-    best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
-  } else {
+    if (!best.any) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
+  } else if (!best.within()) {
     const bool su = kurt > line;
-    const solution sol = refine(su, lib, std::fabs(skew), kurt);
-    out.iterations = sol.iterations;
-    if (std::isfinite(sol.x0) && std::isfinite(sol.x1)) {
-      const korvath_curve c = su ? su_curve(mean, sd, skew, sol.x0, sol.x1)
-                                 : sb_curve(mean, sd, skew, sol.x0, sol.x1);
-      best.offer(c, mean, sd, skew, kurt);
+    if (su) {
+      const su_root root = su_solve(b1, kurt);
+      out.iterations = root.iterations;
+      if (root.converged) {
+        korvath_moments m;
+        const korvath_curve c =
+            su_curve_of_root(mean, sd, skew, root.e, root.s, m);
+        if (check_curve(c, nullptr, 0) == KORVATH_OK) {
+          best.offer(c, m, mean, sd, skew, kurt);
+        }
+      }
+    }
+    if (!best.within()) {
+      const solution sol = refine(su, std::fabs(skew), kurt);
+      out.iterations += sol.iterations;
+      if (std::isfinite(sol.x0) && std::isfinite(sol.x1)) {
+        if (su) {
+          best.offer(su_curve(mean, sd, skew, sol.x0, sol.x1), mean, sd, skew,
+                     kurt);
+        } else {
+          korvath_moments m;
+          const korvath_curve c = sb_curve(mean, sd, skew, sol.x0, sol.x1, m);
+          if (check_curve(c, nullptr, 0) == KORVATH_OK) {
+            best.offer(c, m, mean, sd, skew, kurt);
+          }
+        }
+      }
     }
     // The closed-form neighbours, for requests so close to the line, the
     // normal point or the boundary that their curve is as good.
     if (!best.within()) {
       if (b1 > 0) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
-      best.offer(normal_curve(mean, sd), mean, sd, skew, kurt);
-      if (!su) {
-        best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt);
-      }
     }
-  }
-  if (lib.status == KORVATH_OK || lib.status == KORVATH_W_SUBSTITUTE) {
-    best.offer(lib.curve, mean, sd, skew, kurt);
+    if (!best.within()) {
+      best.offer(normal_curve(mean, sd), mean, sd, skew, kurt);
+    }
+    if (!su && !best.within()) {
+      best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt);
+    }
   }
   if (!best.any) {
     return fail(fit, KORVATH_E_NO_CURVE, -1,
@@ -433,7 +542,6 @@ int fit_exact(double mean, double sd, double skew, double kurt,
                 mean, sd, skew, kurt);
   }
   fit.curve = best.curve;
-  fit.core_fault = lib.core_fault;
   out.max_error = best.error;
   out.converged = best.within();
   status = KORVATH_OK;

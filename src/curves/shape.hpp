@@ -28,6 +28,29 @@ struct shape_value {
 // x1 = q = exp(-2 |gamma| / delta).
 shape_value su_shape(double ln_e, double q);
 
+// The SU shape of positive skewness with skewness^2 b1 >= 0 and kurtosis
+// kurt above the lognormal line, as e = omega - 1 and s = cosh(2 Omega) - 1
+// (Omega = gamma / delta; s is infinite on the line itself), by a
+// one-dimensional solve in e: for fixed kurtosis the skewness of the SU
+// curves falls monotonically in e, from the lognormal line to 0 at the
+// symmetric curve (b1 = 0 is that curve, in closed form). The kurtosis is
+// met exactly at every e; converged says that b1 was met to within 1e-10
+// of itself, far below what float parameters resolve.
+struct su_root {
+  double e = nan, s = nan;
+  bool converged = false;
+  int iterations = 0;
+};
+su_root su_solve(double b1, double kurt);
+
+// The skewness (for Omega <= 0) and kurtosis of the SU curve with
+// e = omega - 1 and |Omega| = h, and its mean offset and sd in units of
+// lambda: from one expm1, by the multiple-angle formulas.
+struct su_moment_value {
+  double mean, sd, skew, kurt;
+};
+su_moment_value su_moments(double e, double h);
+
 // Moments of the standard SB variate y = 1 / (1 + exp(-(z - gamma) / delta))
 // for gamma >= 0, and the derivatives of its skewness and kurtosis in gamma
 // and delta.
@@ -39,5 +62,10 @@ sb_value sb_moments(double gamma, double delta);
 
 // The SB shape in x0 = ln delta and x1 = gamma.
 shape_value sb_shape(double ln_delta, double gamma);
+
+// The SB shape in x0 = ln delta and x1 = q = exp(-gamma / delta), which
+// stays well scaled next to the lognormal line, where gamma grows without
+// bound and the moments come to depend on gamma only through q.
+shape_value sb_shape_q(double ln_delta, double q);
 
 }  // namespace korvath::curves
