@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "korvath.h"
+#include "korvath_curves.h"
 
 namespace cases {
 
@@ -63,15 +64,6 @@ inline constexpr curve curves[] = {
 
 inline constexpr int variates = 1024;
 
-// The kurtosis of the lognormal line at skew^2 = b1 (in double: only used
-// to tell which fit a substitute curve of jnsn_ followed).
-inline double lognormal_kurt(double b1) {
-  const double u =
-      std::cbrt(1.0 + b1 / 2 + std::sqrt(b1) * std::sqrt(1.0 + b1 / 4));
-  const double w = u + 1 / u - 1;
-  return w * w * (3 + w * (2 + w)) - 3;
-}
-
 // What jnsn_ does at a point of the moment plane: the fit it runs and
 // whether that fit succeeded. "closed" is a closed-form curve with no fit
 // (two-point, normal, lognormal).
@@ -80,7 +72,9 @@ inline std::string region_of(float skew, float kurt) {
   korvath_int32 type = 0, fault = 0;
   float g, d, l, x;
   jnsn_(&mean, &sd, &skew, &kurt, &type, &g, &d, &l, &x, &fault);
-  const bool below_line = kurt < lognormal_kurt(double(skew) * skew);
+  // (The line in double is the curve layer's: only used to tell which fit a
+  // substitute curve of jnsn_ followed.)
+  const bool below_line = kurt < korvath_lognormal_kurt(skew);
   if (fault == 3) {
     return below_line ? "SB_failed" : "SU_failed";
   }
