@@ -126,9 +126,8 @@ KORVATH_CURVES_API int korvath_from_normal(const korvath_curve *c,
  * "pdf", "logpdf", "normal_score", "from_normal", "sample_normal",
  * "sample_uniform" (NULL for another name). korvath_array_function_name(i)
  * lists the names, NULL past the last. */
-typedef int (*korvath_array_function)(const korvath_curve *c,
-                                      const double *in, double *out,
-                                      size_t n);
+typedef int (*korvath_array_function)(const korvath_curve *c, const double *in,
+                                      double *out, size_t n);
 KORVATH_CURVES_API korvath_array_function
 korvath_array_function_named(const char *name);
 KORVATH_CURVES_API const char *korvath_array_function_name(size_t i);

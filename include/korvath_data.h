@@ -131,9 +131,8 @@ typedef struct korvath_data_fit {
  * korvath_fit, or korvath_fit_exact when exact is nonzero, on those moments.
  * Errors are those of the two steps; the message says which. */
 KORVATH_CURVES_API int korvath_fit_data_moments(const double *x,
-                                                const double *weights,
-                                                size_t n, int estimator,
-                                                int exact,
+                                                const double *weights, size_t n,
+                                                int estimator, int exact,
                                                 korvath_data_fit *out);
 
 /* The fit by four percentiles (Slifker and Shapiro, Technometrics 22, 1980):
@@ -184,11 +183,11 @@ KORVATH_CURVES_API int korvath_fit_quantiles(const double q[4], double z,
  * tabulated distribution applies to Johnson fits: the p-values are NaN, and
  * the statistics serve to compare fits. */
 typedef struct korvath_gof {
-  double count;      /* n */
-  double ks;         /* D */
-  double ks_pvalue;  /* NaN when fitted */
-  double ad;         /* A^2; +inf when a value lies outside the range */
-  double ad_pvalue;  /* NaN when fitted */
+  double count;        /* n */
+  double ks;           /* D */
+  double ks_pvalue;    /* NaN when fitted */
+  double ad;           /* A^2; +inf when a value lies outside the range */
+  double ad_pvalue;    /* NaN when fitted */
   size_t below, above; /* values outside the range of an SL or SB curve */
   int32_t status;
   char message[200];

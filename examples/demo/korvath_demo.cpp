@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   std::printf("moments: mean %g, sd %g, skewness %g, kurtosis %g\n", m[0], m[1],
               m[2], m[3]);
   const korvath::FitResult r = m[3] < 0 ? korvath::fit(m[0], m[1], m[2])
-                                         : korvath::fit(m[0], m[1], m[2], m[3]);
+                                        : korvath::fit(m[0], m[1], m[2], m[3]);
   std::printf("fault:   %s\n", r.message.empty()
                                    ? korvath::to_string(r.fault).data()
                                    : r.message.c_str());

@@ -70,18 +70,20 @@ void Canvas::add_segment(Point a, Point b, double width) {
   const double half = width / 2;
   const double reach = half + 1;
   const int x0 = cell(std::min(a.x, b.x) - reach, clip_x0_, clip_x1_);
-  const int x1 = cell(std::ceil(std::max(a.x, b.x) + reach), clip_x0_, clip_x1_);
+  const int x1 =
+      cell(std::ceil(std::max(a.x, b.x) + reach), clip_x0_, clip_x1_);
   const int y0 = cell(std::min(a.y, b.y) - reach, clip_y0_, clip_y1_);
-  const int y1 = cell(std::ceil(std::max(a.y, b.y) + reach), clip_y0_, clip_y1_);
+  const int y1 =
+      cell(std::ceil(std::max(a.y, b.y) + reach), clip_y0_, clip_y1_);
   const double dx = b.x - a.x, dy = b.y - a.y;
   const double length2 = dx * dx + dy * dy;
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       const double px = x + 0.5 - a.x, py = y + 0.5 - a.y;
       // The nearest point of the segment is a + t (b - a), t in [0, 1].
-      const double t =
-          length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0)
-                      : 0.0;
+      const double t = length2 > 0
+                           ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0)
+                           : 0.0;
       const double d = std::hypot(px - t * dx, py - t * dy);
       // The share of the pixel inside the stroke, as a ramp one pixel wide
       // across its edge; strokes thinner than a pixel fade in proportion.
@@ -95,13 +97,14 @@ void Canvas::add_segment(Point a, Point b, double width) {
 void Canvas::add_polyline(const std::vector<Point>& p, double width,
                           const std::vector<double>& dash) {
   if (dash.empty()) {
-    for (std::size_t i = 1; i < p.size(); ++i) add_segment(p[i - 1], p[i], width);
+    for (std::size_t i = 1; i < p.size(); ++i)
+      add_segment(p[i - 1], p[i], width);
     if (p.size() == 1) add_segment(p[0], p[0], width);
     return;
   }
   // Walks the polyline, drawing the "on" stretches of the pattern.
-  std::size_t k = 0;           // the current dash entry: even on, odd off
-  double left = dash[0];       // what remains of it
+  std::size_t k = 0;      // the current dash entry: even on, odd off
+  double left = dash[0];  // what remains of it
   for (std::size_t i = 1; i < p.size(); ++i) {
     const double dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y;
     const double length = std::hypot(dx, dy);
@@ -110,10 +113,11 @@ void Canvas::add_polyline(const std::vector<Point>& p, double width,
     while (s < length) {
       const double step = std::min(left, length - s);
       if (k % 2 == 0) {
-        add_segment({p[i - 1].x + dx * s / length, p[i - 1].y + dy * s / length},
-                    {p[i - 1].x + dx * (s + step) / length,
-                     p[i - 1].y + dy * (s + step) / length},
-                    width);
+        add_segment(
+            {p[i - 1].x + dx * s / length, p[i - 1].y + dy * s / length},
+            {p[i - 1].x + dx * (s + step) / length,
+             p[i - 1].y + dy * (s + step) / length},
+            width);
       }
       s += step;
       left -= step;
@@ -183,8 +187,8 @@ bool Canvas::write_png(const std::string& path, std::string* error) const {
   const bool closed = std::fclose(file) == 0;
   if (written && !stream_error && closed) return true;
   std::remove(path.c_str());
-  *error = "--plot: cannot write '" + path + "': " +
-           (!written ? message : std::strerror(saved ? saved : errno));
+  *error = "--plot: cannot write '" + path +
+           "': " + (!written ? message : std::strerror(saved ? saved : errno));
   return false;
 }
 
@@ -210,10 +214,15 @@ std::vector<char32_t> decode(const std::string& s) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2
-                                 : (b >> 3) == 30 ? 3 : -1;
-    char32_t c = extra == 0 ? b : extra == 1 ? b & 0x1f : extra == 2 ? b & 0x0f
-                                                                     : b & 0x07;
+    const int extra = b < 0x80         ? 0
+                      : (b >> 5) == 6  ? 1
+                      : (b >> 4) == 14 ? 2
+                      : (b >> 3) == 30 ? 3
+                                       : -1;
+    char32_t c = extra == 0   ? b
+                 : extra == 1 ? b & 0x1f
+                 : extra == 2 ? b & 0x0f
+                              : b & 0x07;
     bool valid = extra >= 0 && i + extra < s.size();
     for (int k = 1; valid && k <= extra; ++k) {
       const auto t = static_cast<unsigned char>(s[i + k]);
@@ -267,8 +276,9 @@ std::unique_ptr<Font> Font::open(std::string* error) {
     }
     lib->face = nullptr;
   }
-  *error = std::string("--plot needs the font DejaVu Sans (Debian's "
-                       "fonts-dejavu-core), which is not at ") +
+  *error = std::string(
+               "--plot needs the font DejaVu Sans (Debian's "
+               "fonts-dejavu-core), which is not at ") +
            font_paths[0] + " nor at the other usual places";
   return nullptr;
 }
@@ -281,7 +291,8 @@ void Font::set_size(double pt) {
 double Font::cap_height(double pt) {
   set_size(pt);
   FT_Face face = lib_->face;
-  if (FT_Load_Char(face, 'H', FT_LOAD_NO_HINTING) != 0) return 0.7 * pt * dpi / 72;
+  if (FT_Load_Char(face, 'H', FT_LOAD_NO_HINTING) != 0)
+    return 0.7 * pt * dpi / 72;
   return face->glyph->metrics.horiBearingY / 64.0;
 }
 
@@ -322,8 +333,9 @@ void Font::draw(Canvas* canvas, const std::string& text, double x, double y,
   FT_Face face = lib_->face;
   // Positions along the text run from its start; the baseline sits on a
   // whole pixel row (or column) so that horizontal stems stay sharp.
-  const double start = (upwards ? -y : x) -
-                       (align == Align::left ? 0 : align == Align::centre ? w / 2 : w);
+  const double start = (upwards ? -y : x) - (align == Align::left     ? 0
+                                             : align == Align::centre ? w / 2
+                                                                      : w);
   const long baseline = std::lround(upwards ? x : y);
   FT_Pos pen = 0;
   FT_UInt previous = 0;
@@ -335,7 +347,8 @@ void Font::draw(Canvas* canvas, const std::string& text, double x, double y,
       pen += k.x;
     }
     previous = index;
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0) {
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) !=
+        0) {
       continue;
     }
     FT_GlyphSlot g = face->glyph;
@@ -345,8 +358,8 @@ void Font::draw(Canvas* canvas, const std::string& text, double x, double y,
     const double at = start + pen / 64.0;
     const double whole = std::floor(at);
     if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
-      FT_Outline_Translate(&g->outline,
-                           static_cast<FT_Pos>(std::lround((at - whole) * 64)), 0);
+      FT_Outline_Translate(
+          &g->outline, static_cast<FT_Pos>(std::lround((at - whole) * 64)), 0);
     }
     if (FT_Render_Glyph(g, FT_RENDER_MODE_LIGHT) == 0) {
       const FT_Bitmap& b = g->bitmap;
@@ -357,8 +370,8 @@ void Font::draw(Canvas* canvas, const std::string& text, double x, double y,
           const long along = static_cast<long>(whole) + g->bitmap_left + col;
           const long across = baseline - g->bitmap_top + static_cast<long>(row);
           if (upwards) {
-            canvas->blend(static_cast<int>(across), static_cast<int>(-along - 1),
-                          colour, value / 255.0);
+            canvas->blend(static_cast<int>(across),
+                          static_cast<int>(-along - 1), colour, value / 255.0);
           } else {
             canvas->blend(static_cast<int>(along), static_cast<int>(across),
                           colour, value / 255.0);

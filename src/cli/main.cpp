@@ -75,7 +75,8 @@ const char* const fit_help =
     "  --help    this text\n\n";
 
 const char* const data_help =
-    "usage: korvath data FILE [--column N|NAME] [--method moments|percentiles]\n"
+    "usage: korvath data FILE [--column N|NAME] [--method "
+    "moments|percentiles]\n"
     "                    [--exact] [--plot OUT.png]\n"
     "\n"
     "Reads numbers from one column of FILE ('-' for standard input): a CSV\n"
@@ -96,7 +97,8 @@ const char* const data_help =
     "                   sample moments exactly\n"
     "  --plot OUT.png   draw a histogram with the fitted density and a\n"
     "                   normal probability plot of the normal scores\n"
-    "                   (needs " KORVATH_PLOT_NEEDS ")\n"
+    "                   (needs " KORVATH_PLOT_NEEDS
+    ")\n"
     "  --help           this text\n\n";
 
 int usage_error(const char* command, const std::string& what) {
@@ -141,8 +143,8 @@ const char* family_name(int family) {
 void print_curve(const korvath_curve& c) {
   std::printf("curve:   %s\n", family_name(c.family));
   std::printf("         gamma %s, delta %s, lambda %s, xi %s\n",
-              num(c.gamma).c_str(), num(c.delta).c_str(),
-              num(c.lambda).c_str(), num(c.xi).c_str());
+              num(c.gamma).c_str(), num(c.delta).c_str(), num(c.lambda).c_str(),
+              num(c.xi).c_str());
 }
 
 // The percentage points a quality engineer reads: the 3-sigma tails
@@ -192,8 +194,8 @@ int command_fit(int argc, char** argv) {
         return usage_error("fit", "unknown option '" + std::string(a) + "'");
       }
       if (count >= 4) {
-        return usage_error("fit", "unexpected argument '" + std::string(a) +
-                                      "' after KURT");
+        return usage_error(
+            "fit", "unexpected argument '" + std::string(a) + "' after KURT");
       }
       return usage_error(
           "fit", std::string(argument_name[count]) + " '" + std::string(a) +
@@ -201,8 +203,8 @@ int command_fit(int argc, char** argv) {
                                 : "' is not a number"));
     }
     if (count >= 4) {
-      return usage_error("fit", "unexpected argument '" + std::string(a) +
-                                    "' after KURT");
+      return usage_error(
+          "fit", "unexpected argument '" + std::string(a) + "' after KURT");
     }
     m[count++] = v;
   }
@@ -213,8 +215,9 @@ int command_fit(int argc, char** argv) {
   }
   const bool has_kurt = count == 4;
   if (exact && !has_kurt) {
-    return usage_error("fit", "--exact needs KURT: the exact fit matches four "
-                              "moments");
+    return usage_error("fit",
+                       "--exact needs KURT: the exact fit matches four "
+                       "moments");
   }
 
   if (has_kurt) {
@@ -250,10 +253,11 @@ int command_fit(int argc, char** argv) {
   std::printf("\n");
   double curve_x[points], normal_x[points];
   if (!curve_points(f.curve, curve_x)) {
-    std::printf("a two-point curve: the values %s and %s with probabilities "
-                "%s and %s\n",
-                num(f.curve.xi).c_str(), num(f.curve.lambda).c_str(),
-                num(1.0 - f.curve.delta).c_str(), num(f.curve.delta).c_str());
+    std::printf(
+        "a two-point curve: the values %s and %s with probabilities "
+        "%s and %s\n",
+        num(f.curve.xi).c_str(), num(f.curve.lambda).c_str(),
+        num(1.0 - f.curve.delta).c_str(), num(f.curve.delta).c_str());
     return exit_ok;
   }
   normal_points(m[0], m[1], normal_x);
@@ -292,11 +296,12 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
   const double lo = s.min, hi = s.max;
   double quartiles[2] = {0.25, 0.75};
   korvath_sample_quantiles(x.data(), n, quartiles, quartiles, 2, nullptr);
-  const double fd = 2 * (quartiles[1] - quartiles[0]) /
-                    std::cbrt(static_cast<double>(n));
-  std::size_t bins = fd > 0 ? static_cast<std::size_t>(std::min(
-                                  100.0, std::ceil((hi - lo) / fd)))
-                            : 100;
+  const double fd =
+      2 * (quartiles[1] - quartiles[0]) / std::cbrt(static_cast<double>(n));
+  std::size_t bins =
+      fd > 0
+          ? static_cast<std::size_t>(std::min(100.0, std::ceil((hi - lo) / fd)))
+          : 100;
   bins = std::max<std::size_t>(10, bins);
   const double width = (hi - lo) / bins;
   d.edges.resize(bins + 1);
@@ -381,8 +386,8 @@ int command_data(int argc, char** argv) {
       bool too_large;
       if (parse_number(v, &number, &too_large)) {
         if (!(number >= 1) || number != std::floor(number) || number > 1e6) {
-          return usage_error("data", "--column " + v +
-                                         ": columns are numbered from 1");
+          return usage_error("data",
+                             "--column " + v + ": columns are numbered from 1");
         }
         o.column.number = static_cast<int>(number);
         o.column.name.clear();
@@ -400,8 +405,8 @@ int command_data(int argc, char** argv) {
       } else if (v == "percentiles") {
         o.percentiles = true;
       } else {
-        return usage_error("data", "--method '" + v +
-                                       "': expected moments or percentiles");
+        return usage_error(
+            "data", "--method '" + v + "': expected moments or percentiles");
       }
     } else if (a == "--exact") {
       o.exact = true;
@@ -418,10 +423,12 @@ int command_data(int argc, char** argv) {
       have_file = true;
     }
   }
-  if (!have_file) return usage_error("data", "missing FILE ('-' for standard input)");
+  if (!have_file)
+    return usage_error("data", "missing FILE ('-' for standard input)");
   if (o.exact && o.percentiles) {
-    return usage_error("data", "--exact refines the moment fit; it does not "
-                               "apply to --method percentiles");
+    return usage_error("data",
+                       "--exact refines the moment fit; it does not "
+                       "apply to --method percentiles");
   }
 
   DataColumn col;
@@ -469,10 +476,11 @@ int command_data(int argc, char** argv) {
         num(100 * korvath_normal_cdf(3 * f.z), 3).c_str(), num(f.z, 3).c_str(),
         num(3 * f.z, 4).c_str(), num(f.ratio, 4).c_str());
   } else if (o.exact) {
-    std::printf("method:  moments, exact: %s after %d Newton step%s, largest "
-                "moment error %s\n",
-                f.converged ? "converged" : "did not converge", f.iterations,
-                f.iterations == 1 ? "" : "s", num(f.max_error, 3).c_str());
+    std::printf(
+        "method:  moments, exact: %s after %d Newton step%s, largest "
+        "moment error %s\n",
+        f.converged ? "converged" : "did not converge", f.iterations,
+        f.iterations == 1 ? "" : "s", num(f.max_error, 3).c_str());
   } else {
     std::printf("method:  moments\n");
   }
@@ -494,9 +502,8 @@ int command_data(int argc, char** argv) {
       "with the data's mean and sd:\n");
   std::printf("%10s %14s %14s %14s\n", "percent", "data", "curve", "normal");
   for (std::size_t i = 0; i < points; ++i) {
-    std::printf("%9.3f%% %14s %14s %14s\n", percent[i],
-                num(data_x[i]).c_str(), num(curve_x[i]).c_str(),
-                num(normal_x[i]).c_str());
+    std::printf("%9.3f%% %14s %14s %14s\n", percent[i], num(data_x[i]).c_str(),
+                num(curve_x[i]).c_str(), num(normal_x[i]).c_str());
   }
 
   korvath_gof g;

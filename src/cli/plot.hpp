@@ -21,8 +21,8 @@ namespace korvath::cli {
 struct PlotData {
   std::string title;
   std::string xlabel;
-  std::vector<double> edges, counts;  // histogram: edges.size() = counts + 1
-  std::vector<double> grid, density;  // the fitted density on a grid
+  std::vector<double> edges, counts;     // histogram: edges.size() = counts + 1
+  std::vector<double> grid, density;     // the fitted density on a grid
   std::vector<double> expected, scores;  // normal quantiles, sorted scores
   std::string note;  // under the probability plot, when not empty
 };

@@ -1,7 +1,5 @@
 // The picture drawn by matplotlib in a child process: the fallback of a build
 // without libpng or FreeType.
-#include "plot.hpp"
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include "plot.hpp"
 
 extern char** environ;
 
@@ -163,11 +163,11 @@ bool draw(const PlotData& data, const std::string& path, std::string* error) {
     *error = "--plot needs matplotlib (Debian's python3-matplotlib), which " +
              python + " cannot import";
   } else {
-    *error = "--plot: the drawing script in " + python + " failed (" +
-             (WIFEXITED(status)
-                  ? "exit " + std::to_string(WEXITSTATUS(status))
-                  : "signal " + std::to_string(WTERMSIG(status))) +
-             ") writing '" + path + "'";
+    *error =
+        "--plot: the drawing script in " + python + " failed (" +
+        (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                           : "signal " + std::to_string(WTERMSIG(status))) +
+        ") writing '" + path + "'";
   }
   return false;
 }

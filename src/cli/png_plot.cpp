@@ -45,7 +45,8 @@ Ticks axis_ticks(double lo, double hi, int count) {
     }
   }
   // Ticks are whole multiples of the step, so that zero is exactly zero.
-  const double k0 = std::ceil(lo / step - 1e-9), k1 = std::floor(hi / step + 1e-9);
+  const double k0 = std::ceil(lo / step - 1e-9),
+               k1 = std::floor(hi / step + 1e-9);
   for (double k = k0; k <= k1; ++k) t.values.push_back(k * step);
 
   // Values far from zero compared with their spread lose their common part
@@ -59,7 +60,8 @@ Ticks axis_ticks(double lo, double hi, int count) {
   // Labels of more than five digits before, or three zeros after, the point
   // are written as multiples of a power of ten.
   double biggest = 0;
-  for (const double v : t.values) biggest = std::max(biggest, std::fabs(v - offset));
+  for (const double v : t.values)
+    biggest = std::max(biggest, std::fabs(v - offset));
   int exponent = 0;
   if (biggest > 0) {
     const int e = static_cast<int>(std::floor(std::log10(biggest)));
@@ -178,7 +180,8 @@ struct Obstacles {
   double cost(Rect box) const {
     double c = 0;
     for (const Point& p : points) {
-      c += p.x >= box.left && p.x < box.right && p.y >= box.top && p.y < box.bottom;
+      c += p.x >= box.left && p.x < box.right && p.y >= box.top &&
+           p.y < box.bottom;
     }
     for (const Rect& b : bars) {
       if (b.left < box.right && b.right > box.left && b.top < box.bottom) {
@@ -209,7 +212,8 @@ class Figure {
   Ticks y_ticks(const Range& y, double top, double bottom, double* widest) {
     const double spacing_needed = font_->line_height(tick_pt) + 4;
     Ticks t;
-    for (int count = static_cast<int>((bottom - top) / 40); count >= 1; --count) {
+    for (int count = static_cast<int>((bottom - top) / 40); count >= 1;
+         --count) {
       t = axis_ticks(y.lo, y.hi, count);
       if (t.values.size() < 2) break;
       const double step = t.values[1] - t.values[0];
@@ -224,7 +228,8 @@ class Figure {
 
   Ticks x_ticks(const Range& x, double left, double right) {
     Ticks t;
-    for (int count = static_cast<int>((right - left) / 45); count >= 1; --count) {
+    for (int count = static_cast<int>((right - left) / 45); count >= 1;
+         --count) {
       t = axis_ticks(x.lo, x.hi, count);
       if (t.values.size() < 2) break;
       double widest = 0;
@@ -270,7 +275,8 @@ class Figure {
                   row + 0.5 + cap / 2, tick_pt, black, Align::right);
     }
     if (!yt.annotation.empty()) {
-      font_->draw(&canvas_, yt.annotation, l, t - 5, tick_pt, black, Align::left);
+      font_->draw(&canvas_, yt.annotation, l, t - 5, tick_pt, black,
+                  Align::left);
     }
     if (!xt.annotation.empty()) {
       font_->draw(&canvas_, xt.annotation, r + 1,
@@ -290,15 +296,18 @@ class Figure {
       text_width = std::max(text_width, font_->width(e.label, label_pt));
     }
     const double w = 2 * legend_pad + legend_handle + legend_gap + text_width;
-    const double h = 2 * legend_pad + entries.size() * font_->line_height(label_pt) +
+    const double h = 2 * legend_pad +
+                     entries.size() * font_->line_height(label_pt) +
                      (entries.size() - 1) * legend_spacing;
     Rect best{};
     *cost = std::numeric_limits<double>::infinity();
     for (const Corner c : corners) {
       const bool right = c == Corner::upper_right || c == Corner::lower_right;
       const bool upper = c == Corner::upper_right || c == Corner::upper_left;
-      const double x0 = right ? a.right - legend_inset - w : a.left + 1 + legend_inset;
-      const double y0 = upper ? a.top + 1 + legend_inset : a.bottom - legend_inset - h;
+      const double x0 =
+          right ? a.right - legend_inset - w : a.left + 1 + legend_inset;
+      const double y0 =
+          upper ? a.top + 1 + legend_inset : a.bottom - legend_inset - h;
       const Rect box{x0, y0, x0 + w, y0 + h};
       const double c_cost = obstacles.cost(box);
       if (c_cost < *cost) {
@@ -309,7 +318,8 @@ class Figure {
     return best;
   }
 
-  void legend(const Axes& a, const std::vector<LegendEntry>& entries, Rect box) {
+  void legend(const Axes& a, const std::vector<LegendEntry>& entries,
+              Rect box) {
     const double cap = font_->cap_height(label_pt);
     const double row = font_->line_height(label_pt);
     double y = box.top + legend_pad;
@@ -332,8 +342,10 @@ class Figure {
           canvas_.add_rect(r);
           canvas_.end(bar_fill);
           canvas_.begin(a.clip());
-          canvas_.add_polyline({{r.left, r.top}, {r.right, r.top},
-                                {r.right, r.bottom}, {r.left, r.bottom},
+          canvas_.add_polyline({{r.left, r.top},
+                                {r.right, r.top},
+                                {r.right, r.bottom},
+                                {r.left, r.bottom},
                                 {r.left, r.top}},
                                bar_edge_width);
           canvas_.end(bar_edge);
@@ -384,7 +396,8 @@ Layout make_layout(Figure* fig, const Range (&x)[2], const Range (&y)[2],
   const double bottom = std::round(
       figure_height - margin + 2 - descent - (below_lines - 1) * label_line -
       (label_line + 2) - cap - tick_pad - tick_length - 1);
-  l.xlabel_baseline = bottom + 1 + tick_length + tick_pad + cap + label_line + 2;
+  l.xlabel_baseline =
+      bottom + 1 + tick_length + tick_pad + cap + label_line + 2;
   const double half = figure_width / 2.0;
   for (int p = 0; p < 2; ++p) {
     Axes& a = l.axes[p];
@@ -396,8 +409,8 @@ Layout make_layout(Figure* fig, const Range (&x)[2], const Range (&y)[2],
     double widest;
     l.yticks[p] = fig->y_ticks(a.y, top, bottom, &widest);
     l.ylabel_baseline[p] = x0 + margin + font->ascent(label_pt);
-    a.left = std::round(l.ylabel_baseline[p] + descent + 6 + widest +
-                        tick_pad + tick_length);
+    a.left = std::round(l.ylabel_baseline[p] + descent + 6 + widest + tick_pad +
+                        tick_length);
     a.right = std::round(x1 - 20);
     // The last tick label stays inside the panel.
     for (int tries = 0; tries < 3; ++tries) {
@@ -432,8 +445,8 @@ std::vector<Point> curve_points(const Axes& a, const PlotData& d) {
   const double span = a.y.hi - a.y.lo;
   for (std::size_t i = 0; i < d.grid.size() && i < d.density.size(); ++i) {
     if (!std::isfinite(d.density[i])) continue;
-    curve.push_back(a.at(d.grid[i],
-                         std::clamp(d.density[i], a.y.lo - span, a.y.hi + span)));
+    curve.push_back(a.at(
+        d.grid[i], std::clamp(d.density[i], a.y.lo - span, a.y.hi + span)));
   }
   return curve;
 }
@@ -501,23 +514,27 @@ bool draw(const PlotData& d, const std::string& path, std::string* error) {
     o.bars = bar_rects(a, d.edges, heights);
     o.points = curve_points(a, d);
     double cost;
-    fig.legend_box(a, left_legend, o,
-                   {Corner::upper_right, Corner::upper_left}, &cost);
+    fig.legend_box(a, left_legend, o, {Corner::upper_right, Corner::upper_left},
+                   &cost);
     if (cost > 0) {
       double best_hi = std::numeric_limits<double>::infinity();
       for (const Corner c : {Corner::upper_right, Corner::upper_left}) {
         const Rect box = fig.legend_box(a, left_legend, o, {c}, &cost);
         const auto data_x = [&](double px) {
-          return a.x.lo + (px - a.left - 0.5) / (a.right - a.left) * (a.x.hi - a.x.lo);
+          return a.x.lo +
+                 (px - a.left - 0.5) / (a.right - a.left) * (a.x.hi - a.x.lo);
         };
         const double u0 = data_x(box.left), u1 = data_x(box.right);
         // The highest bar or point of the curve below the box.
         double m = 0;
         for (std::size_t i = 0; i < heights.size(); ++i) {
-          if (d.edges[i] < u1 && d.edges[i + 1] > u0) m = std::max(m, heights[i]);
+          if (d.edges[i] < u1 && d.edges[i + 1] > u0)
+            m = std::max(m, heights[i]);
         }
-        for (std::size_t i = 0; i < d.grid.size() && i < d.density.size(); ++i) {
-          if (d.grid[i] >= u0 && d.grid[i] <= u1 && std::isfinite(d.density[i])) {
+        for (std::size_t i = 0; i < d.grid.size() && i < d.density.size();
+             ++i) {
+          if (d.grid[i] >= u0 && d.grid[i] <= u1 &&
+              std::isfinite(d.density[i])) {
             m = std::max(m, std::min(d.density[i], a.y.hi));
           }
         }
@@ -541,7 +558,9 @@ bool draw(const PlotData& d, const std::string& path, std::string* error) {
   canvas.end(bar_fill);
   canvas.begin(h.clip());
   for (const Rect& r : left.bars) {
-    canvas.add_polyline({{r.left, r.bottom}, {r.left, r.top}, {r.right, r.top},
+    canvas.add_polyline({{r.left, r.bottom},
+                         {r.left, r.top},
+                         {r.right, r.top},
                          {r.right, r.bottom}},
                         bar_edge_width);
   }
@@ -559,7 +578,8 @@ bool draw(const PlotData& d, const std::string& path, std::string* error) {
     canvas.add_polyline({a, b}, line_width, dashes);
     canvas.end(curve_red);
     for (int k = 0; k <= 100; ++k) {
-      right.points.push_back({a.x + (b.x - a.x) * k / 100, a.y + (b.y - a.y) * k / 100});
+      right.points.push_back(
+          {a.x + (b.x - a.x) * k / 100, a.y + (b.y - a.y) * k / 100});
     }
   }
   canvas.begin(q.clip());
@@ -583,8 +603,9 @@ bool draw(const PlotData& d, const std::string& path, std::string* error) {
   const double half = figure_width / 2.0;
   fig.centred(d.title, figure_width / 2.0, l.title_baseline, title_pt, margin,
               figure_width - margin);
-  const char* const titles[2] = {"Histogram and fitted density",
-                                 "Normal probability plot of the normal scores"};
+  const char* const titles[2] = {
+      "Histogram and fitted density",
+      "Normal probability plot of the normal scores"};
   const char* const ylabels[2] = {"density",
                                   "normal score of the data under the curve"};
   const std::string xlabels[2] = {d.xlabel, "expected normal quantile"};
@@ -597,8 +618,9 @@ bool draw(const PlotData& d, const std::string& path, std::string* error) {
                 label_pt, a.top, a.bottom + 1, true);
     fig.centred(xlabels[p], centre, l.xlabel_baseline, label_pt, x0, x1);
     if (p == 1 && !d.note.empty()) {
-      fig.centred(d.note, centre, l.xlabel_baseline + font->line_height(label_pt),
-                  label_pt, x0, x1);
+      fig.centred(d.note, centre,
+                  l.xlabel_baseline + font->line_height(label_pt), label_pt, x0,
+                  x1);
     }
   }
   return canvas.write_png(path, error);

@@ -9,7 +9,7 @@
 namespace korvath::cli {
 
 struct Ticks {
-  std::vector<double> values;      // in [lo, hi], ascending
+  std::vector<double> values;  // in [lo, hi], ascending
   std::vector<std::string> labels;
   // What the labels leave out, shown once at the end of the axis: a power of
   // ten they are multiplied by ("1e-05") and an offset added to them

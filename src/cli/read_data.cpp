@@ -41,8 +41,8 @@ bool slurp(const std::string& path, std::string* text, std::string* error) {
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' ||
-                        s.front() == '\r')) {
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
     s.remove_prefix(1);
   }
   while (!s.empty() &&
@@ -98,12 +98,14 @@ parsed parse_number(std::string_view s, double* v) {
   return parsed::number;
 }
 
-std::string line_ref(std::size_t line) { return "line " + std::to_string(line); }
+std::string line_ref(std::size_t line) {
+  return "line " + std::to_string(line);
+}
 
 }  // namespace
 
-bool read_column(const std::string& path, const Column& column,
-                 DataColumn* out, std::string* error, bool* usage) {
+bool read_column(const std::string& path, const Column& column, DataColumn* out,
+                 std::string* error, bool* usage) {
   *usage = false;
   std::string text;
   if (!slurp(path, &text, error)) return false;
@@ -174,7 +176,9 @@ bool read_column(const std::string& path, const Column& column,
     const std::string_view f = fields[index];
     double v;
     const parsed p = parse_number(f, &v);
-    const auto where = [&] { return shown + ", " + line_ref(line_number) + ": "; };
+    const auto where = [&] {
+      return shown + ", " + line_ref(line_number) + ": ";
+    };
     if (f.empty()) {
       *error = where() + "column " + std::to_string(index + 1) +
                " is empty (a missing value?)";
@@ -185,8 +189,8 @@ bool read_column(const std::string& path, const Column& column,
       return false;
     }
     if (p == parsed::too_large) {
-      *error = where() + std::string(f) +
-               " is beyond the range of double precision";
+      *error =
+          where() + std::string(f) + " is beyond the range of double precision";
       return false;
     }
     if (!std::isfinite(v)) {

@@ -26,7 +26,7 @@ struct DataColumn {
 // a finite number that single precision represents as a normal number or
 // zero. On failure returns false with the reason (naming the line) in error;
 // usage is set when the fault is the caller's choice of column.
-bool read_column(const std::string& path, const Column& column,
-                 DataColumn* out, std::string* error, bool* usage);
+bool read_column(const std::string& path, const Column& column, DataColumn* out,
+                 std::string* error, bool* usage);
 
 }  // namespace korvath::cli

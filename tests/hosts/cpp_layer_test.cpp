@@ -108,9 +108,9 @@ class CurveFamilies : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(CurveFamilies, DensityIntegratesToOneWithTheFittedMoments) {
   const FitCase& fc = GetParam();
-  const korvath::FitResult r = fc.kurt < 0
-                                   ? korvath::fit(fc.mean, fc.sd, fc.skew)
-                                   : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
+  const korvath::FitResult r =
+      fc.kurt < 0 ? korvath::fit(fc.mean, fc.sd, fc.skew)
+                  : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
   ASSERT_EQ(r.fault, fault::none);
   ASSERT_EQ(r.curve.type(), fc.type);
   double mass = 0;
@@ -128,9 +128,9 @@ TEST_P(CurveFamilies, DensityIntegratesToOneWithTheFittedMoments) {
 
 TEST_P(CurveFamilies, CdfOfQuantileIsPInBothTails) {
   const FitCase& fc = GetParam();
-  const korvath::FitResult r = fc.kurt < 0
-                                   ? korvath::fit(fc.mean, fc.sd, fc.skew)
-                                   : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
+  const korvath::FitResult r =
+      fc.kurt < 0 ? korvath::fit(fc.mean, fc.sd, fc.skew)
+                  : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
   // In the normal score: the score of the quantile is the normal quantile,
   // up to what the rounding of x to double moves it (its slope times half a
   // unit in the last place of x) and the rounding of the score, which
@@ -138,7 +138,9 @@ TEST_P(CurveFamilies, CdfOfQuantileIsPInBothTails) {
   auto expect_round_trip = [&](double x, double z) {
     const double ulp = std::nextafter(x, INFINITY) - x;
     const double slope = r.curve.pdf(x) / std::exp(-0.5 * z * z) * 2.5066283;
-    EXPECT_NEAR(r.curve.normal_score(x), z, slope * ulp + 1e-15 * (1 + std::fabs(z) + std::fabs(r.curve.gamma())))
+    EXPECT_NEAR(
+        r.curve.normal_score(x), z,
+        slope * ulp + 1e-15 * (1 + std::fabs(z) + std::fabs(r.curve.gamma())))
         << "x " << x;
   };
   for (double p : {1e-300, 1e-20, 0.00135, 0.01, 0.25, 0.5, 0.75, 0.99}) {
@@ -156,9 +158,9 @@ TEST_P(CurveFamilies, CdfOfQuantileIsPInBothTails) {
 
 TEST_P(CurveFamilies, SamplesHaveTheCurvesMoments) {
   const FitCase& fc = GetParam();
-  const korvath::FitResult r = fc.kurt < 0
-                                   ? korvath::fit(fc.mean, fc.sd, fc.skew)
-                                   : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
+  const korvath::FitResult r =
+      fc.kurt < 0 ? korvath::fit(fc.mean, fc.sd, fc.skew)
+                  : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
   std::mt19937_64 urbg(20261222);
   const int n = 200000;
   double s1 = 0, s2 = 0;

@@ -62,12 +62,12 @@ void PrintTo(const Shape& s, std::ostream* os) {
 class SuMoments : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(SuMoments, MatchTheClosedForm) {
-  const Curve c = Make(family::su, GetParam().gamma, GetParam().delta, 1.75f,
-                       -0.5f);
-  ExpectSameMoments(c.moments(),
-                    korvath_test::su_moments(c.gamma(), c.delta(), c.lambda(),
-                                             c.xi()),
-                    1e-12);
+  const Curve c =
+      Make(family::su, GetParam().gamma, GetParam().delta, 1.75f, -0.5f);
+  ExpectSameMoments(
+      c.moments(),
+      korvath_test::su_moments(c.gamma(), c.delta(), c.lambda(), c.xi()),
+      1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,12 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
 class SbMoments : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(SbMoments, MatchTheLongDoubleQuadrature) {
-  const Curve c = Make(family::sb, GetParam().gamma, GetParam().delta, 3.0f,
-                       -1.25f);
-  ExpectSameMoments(c.moments(),
-                    korvath_test::sb_moments(c.gamma(), c.delta(), c.lambda(),
-                                             c.xi()),
-                    1e-12);
+  const Curve c =
+      Make(family::sb, GetParam().gamma, GetParam().delta, 3.0f, -1.25f);
+  ExpectSameMoments(
+      c.moments(),
+      korvath_test::sb_moments(c.gamma(), c.delta(), c.lambda(), c.xi()),
+      1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,10 +105,10 @@ TEST(SlMoments, MatchTheClosedForm) {
       SCOPED_TRACE(::testing::Message()
                    << "gamma " << s.gamma << " lambda " << lambda);
       const Curve c = Make(family::sl, s.gamma, s.delta, lambda, -11.1f);
-      ExpectSameMoments(c.moments(),
-                        korvath_test::sl_moments(c.gamma(), c.delta(),
-                                                 c.lambda(), c.xi()),
-                        1e-12);
+      ExpectSameMoments(
+          c.moments(),
+          korvath_test::sl_moments(c.gamma(), c.delta(), c.lambda(), c.xi()),
+          1e-12);
     }
   }
 }
@@ -356,16 +356,14 @@ TEST(ExactFit, TheBandsGetTheirOwnFamily) {
     family expected;
   };
   const double line1 = lognormal_line_kurt(1.0);
-  for (const Case& k : {Case{1, 4.838826, family::su},
-                        Case{1, line1 + 0.004, family::su},
-                        Case{1, line1 - 0.004, family::sb},
-                        Case{0.004, 3.006, family::su},
-                        Case{-0.004, 2.995, family::sb},
-                        Case{0, 3.0001, family::su},
-                        Case{0.5, 1.25 + 0.005, family::sb},
-                        Case{-1.5, 3.25 + 0.002, family::sb}}) {
-    SCOPED_TRACE(::testing::Message() << "skew " << k.skew << " kurt "
-                                      << k.kurt);
+  for (const Case& k :
+       {Case{1, 4.838826, family::su}, Case{1, line1 + 0.004, family::su},
+        Case{1, line1 - 0.004, family::sb}, Case{0.004, 3.006, family::su},
+        Case{-0.004, 2.995, family::sb}, Case{0, 3.0001, family::su},
+        Case{0.5, 1.25 + 0.005, family::sb},
+        Case{-1.5, 3.25 + 0.002, family::sb}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "skew " << k.skew << " kurt " << k.kurt);
     const korvath::ExactFitResult r = korvath::fit_exact(1, 2, k.skew, k.kurt);
     ASSERT_EQ(r.fault, fault::none) << r.message;
     EXPECT_EQ(r.curve.type(), k.expected);

@@ -54,8 +54,8 @@ void start_fit(korvath_data_fit* out, int method);
 
 // The values at or beyond the lower and upper end of an SL or SB curve's
 // range (none for the other families).
-void count_outside_range(const korvath_curve& c, const double* x,
-                         std::size_t n, std::size_t* below, std::size_t* above);
+void count_outside_range(const korvath_curve& c, const double* x, std::size_t n,
+                         std::size_t* below, std::size_t* above);
 
 // A warning in out->message when below or above is not 0.
 void describe_outside(korvath_data_fit* out);

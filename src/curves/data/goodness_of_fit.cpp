@@ -63,8 +63,7 @@ double ad_pvalue(double a) {
         std::exp(-1.2337141 / a) / std::sqrt(a) *
         (2.00012 +
          (0.247105 -
-          (0.0649821 - (0.0347962 - (0.011672 - 0.00168691 * a) * a) * a) *
-              a) *
+          (0.0649821 - (0.0347962 - (0.011672 - 0.00168691 * a) * a) * a) * a) *
              a);
     return std::clamp(1 - cdf, 0.0, 1.0);
   }
@@ -87,15 +86,15 @@ int goodness_of_fit(const korvath_curve* c, const double* x, std::size_t n,
   out->ks = out->ks_pvalue = out->ad = out->ad_pvalue = NAN;
   out->count = static_cast<double>(n);
   if (c == nullptr || (x == nullptr && n > 0)) {
-    say(out->message, "the %s pointer is null", c == nullptr ? "curve" : "data");
+    say(out->message, "the %s pointer is null",
+        c == nullptr ? "curve" : "data");
     return fail(out, KORVATH_E_ARGUMENT);
   }
   if (n == 0) {
     say(out->message, "no values: the statistics need at least one");
     return fail(out, KORVATH_E_ARGUMENT);
   }
-  if (korvath_curve_check(c, out->message, sizeof out->message) !=
-      KORVATH_OK) {
+  if (korvath_curve_check(c, out->message, sizeof out->message) != KORVATH_OK) {
     return fail(out, KORVATH_E_CURVE);
   }
   if (c->family == KORVATH_TWO_POINT) {

@@ -59,8 +59,8 @@ int fit_data_moments(const double* x, const double* w, std::size_t n,
 }  // namespace korvath::data
 
 extern "C" int korvath_fit_data_moments(const double* x, const double* weights,
-                                        std::size_t n, int estimator,
-                                        int exact, korvath_data_fit* out) {
+                                        std::size_t n, int estimator, int exact,
+                                        korvath_data_fit* out) {
   if (out == nullptr) return KORVATH_E_ARGUMENT;
   return korvath::data::fit_data_moments(x, weights, n, estimator, exact, out);
 }

@@ -190,8 +190,8 @@ void count_outside(const korvath_curve& c, const double* x, std::size_t n,
   }
 }
 
-int fit_data_percentiles(const double* x, std::size_t n, double z,
-                         double* work, korvath_data_fit* out) {
+int fit_data_percentiles(const double* x, std::size_t n, double z, double* work,
+                         korvath_data_fit* out) {
   start(out, KORVATH_BY_PERCENTILES);
   if (x == nullptr && n > 0) {
     say(out->message, "the data pointer is null");
@@ -206,8 +206,7 @@ int fit_data_percentiles(const double* x, std::size_t n, double z,
   }
   out->sample.count = static_cast<double>(n);
   if (n < 4) {
-    say(out->message,
-        "%zu value%s: the percentile fit needs at least four", n,
+    say(out->message, "%zu value%s: the percentile fit needs at least four", n,
         n == 1 ? "" : "s");
     return fail(out, KORVATH_E_ARGUMENT);
   }
@@ -266,9 +265,8 @@ void describe_outside(korvath_data_fit* out) {
 
 void start_fit(korvath_data_fit* out, int method) { start(out, method); }
 
-void count_outside_range(const korvath_curve& c, const double* x,
-                         std::size_t n, std::size_t* below,
-                         std::size_t* above) {
+void count_outside_range(const korvath_curve& c, const double* x, std::size_t n,
+                         std::size_t* below, std::size_t* above) {
   count_outside(c, x, n, below, above);
 }
 

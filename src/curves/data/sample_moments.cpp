@@ -52,8 +52,8 @@ inline void load(v4* v, const double* p) { std::memcpy(v, p, sizeof *v); }
 // the library is loaded (an ELF ifunc); elsewhere only the baseline. Under a
 // sanitizer the choice would run before the sanitizer's runtime is set up,
 // so sanitized builds keep the baseline alone.
-#if defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__ELF__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define KORVATH_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KORVATH_CLONES
@@ -179,8 +179,8 @@ bool block(const double* x, std::size_t nb, Sums* out, double* mn, double* mx) {
 
 // One block with weights (already checked: finite and >= 0). positive
 // counts the values of positive weight. False when a sum is not finite.
-bool weighted_block(const double* x, const double* w, std::size_t nb,
-                    Sums* out, double* mn, double* mx, std::size_t* positive) {
+bool weighted_block(const double* x, const double* w, std::size_t nb, Sums* out,
+                    double* mn, double* mx, std::size_t* positive) {
   double W = 0, SW = 0;
   double least = INFINITY, most = -INFINITY;
   std::size_t count = 0;
@@ -257,10 +257,9 @@ int sample_moments(const double* x, const double* w, std::size_t n,
     const std::size_t nb = std::min(B, n - start);
     Sums s;
     double mn = INFINITY, mx = -INFINITY;
-    const bool ok =
-        w == nullptr
-            ? block(x + start, nb, &s, &mn, &mx)
-            : weighted_block(x + start, w + start, nb, &s, &mn, &mx, &positive);
+    const bool ok = w == nullptr ? block(x + start, nb, &s, &mn, &mx)
+                                 : weighted_block(x + start, w + start, nb, &s,
+                                                  &mn, &mx, &positive);
     if (!ok) {
       const std::size_t bad = first_not_finite(x + start, nb);
       if (bad < nb) {

@@ -52,9 +52,9 @@ TEST(GoodnessOfFit, StatisticsMatchSciPy) {
   ASSERT_EQ(all.size(), 4u);
   for (const Case& c : all) {
     korvath_gof g;
-    ASSERT_EQ(korvath_goodness_of_fit(&su, c.x.data(), c.x.size(), 0, nullptr,
-                                      &g),
-              KORVATH_OK)
+    ASSERT_EQ(
+        korvath_goodness_of_fit(&su, c.x.data(), c.x.size(), 0, nullptr, &g),
+        KORVATH_OK)
         << c.name << ": " << g.message;
     EXPECT_EQ(g.count, static_cast<double>(c.x.size()));
     EXPECT_NEAR(g.ks, c.D, 1e-12) << c.name;
@@ -108,9 +108,9 @@ TEST(GoodnessOfFit, PValuesHoldTheirLevel) {
 TEST(GoodnessOfFit, AFittedCurveHasNoPValue) {
   const Case c = cases()[1];
   korvath_gof g;
-  ASSERT_EQ(korvath_goodness_of_fit(&su, c.x.data(), c.x.size(), 1, nullptr,
-                                    &g),
-            KORVATH_OK);
+  ASSERT_EQ(
+      korvath_goodness_of_fit(&su, c.x.data(), c.x.size(), 1, nullptr, &g),
+      KORVATH_OK);
   EXPECT_NEAR(g.ks, c.D, 1e-12);
   EXPECT_TRUE(std::isnan(g.ks_pvalue));
   EXPECT_TRUE(std::isnan(g.ad_pvalue));

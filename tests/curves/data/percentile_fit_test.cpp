@@ -88,16 +88,16 @@ TEST_P(ExactPoints, GiveTheParametersBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Curves, ExactPoints,
-    testing::Values(
-        Known{"su_skewed_left", KORVATH_SU, 0.75, 1.25, 2, 10, 0},
-        Known{"su_symmetric", KORVATH_SU, 0, 2.5, 0.5, -3, 0},
-        Known{"su_heavy_tail", KORVATH_SU, -1.5, 0.625, 4, 100, 0.3},
-        Known{"sb_right", KORVATH_SB, 0.75, 0.875, 6, -1, 0},
-        Known{"sb_left_wide_z", KORVATH_SB, -1.25, 1.5, 20, 5, 0.8},
-        Known{"sb_u_shaped", KORVATH_SB, 0.25, 0.375, 1, 0, 0},
-        Known{"sl_up", KORVATH_SL, 0.5, 1.5, 1, 3, 0},
-        Known{"sl_down", KORVATH_SL, -0.25, 2, -1, 50, 0.6},
-        Known{"normal", KORVATH_NORMAL, -2.5, 0.5, 0, 0, 0}),
+    testing::Values(Known{"su_skewed_left", KORVATH_SU, 0.75, 1.25, 2, 10, 0},
+                    Known{"su_symmetric", KORVATH_SU, 0, 2.5, 0.5, -3, 0},
+                    Known{"su_heavy_tail", KORVATH_SU, -1.5, 0.625, 4, 100,
+                          0.3},
+                    Known{"sb_right", KORVATH_SB, 0.75, 0.875, 6, -1, 0},
+                    Known{"sb_left_wide_z", KORVATH_SB, -1.25, 1.5, 20, 5, 0.8},
+                    Known{"sb_u_shaped", KORVATH_SB, 0.25, 0.375, 1, 0, 0},
+                    Known{"sl_up", KORVATH_SL, 0.5, 1.5, 1, 3, 0},
+                    Known{"sl_down", KORVATH_SL, -0.25, 2, -1, 50, 0.6},
+                    Known{"normal", KORVATH_NORMAL, -2.5, 0.5, 0, 0, 0}),
     [](const testing::TestParamInfo<Known>& info) { return info.param.name; });
 
 struct BadPoints {
@@ -285,9 +285,9 @@ TEST(PercentileFit, RecoversTheParametersOfALargeSample) {
 TEST(PercentileFit, RejectsTiesTooFewAndNonFiniteValues) {
   korvath_data_fit f;
   const std::vector<double> ties = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3};
-  EXPECT_EQ(korvath_fit_data_percentiles(ties.data(), ties.size(), 0, nullptr,
-                                         &f),
-            KORVATH_E_ARGUMENT);
+  EXPECT_EQ(
+      korvath_fit_data_percentiles(ties.data(), ties.size(), 0, nullptr, &f),
+      KORVATH_E_ARGUMENT);
   EXPECT_NE(std::string(f.message).find("ties"), std::string::npos)
       << f.message;
   const double three[] = {1, 2, 3};
@@ -313,9 +313,9 @@ TEST(PercentileFit, CountsTheValuesBeyondABoundInsideTheData) {
   EXPECT_NE(std::string(f.message).find("lower bound"), std::string::npos)
       << f.message;
   korvath_gof g;
-  ASSERT_EQ(korvath_goodness_of_fit(&f.curve, x.data(), x.size(), 1, nullptr,
-                                    &g),
-            KORVATH_OK);
+  ASSERT_EQ(
+      korvath_goodness_of_fit(&f.curve, x.data(), x.size(), 1, nullptr, &g),
+      KORVATH_OK);
   EXPECT_EQ(g.below, f.below);
   EXPECT_EQ(g.ad, INFINITY);
 }

@@ -67,9 +67,9 @@ TEST_P(AwkwardData, MatchTheLongDoubleTruth) {
   const std::vector<double> x = GetParam().make();
   const Truth t = truth(x);
   korvath_sample s;
-  ASSERT_EQ(korvath_sample_moments(x.data(), nullptr, x.size(), KORVATH_PLAIN,
-                                   &s),
-            KORVATH_OK)
+  ASSERT_EQ(
+      korvath_sample_moments(x.data(), nullptr, x.size(), KORVATH_PLAIN, &s),
+      KORVATH_OK)
       << s.message;
   const double sd = std::sqrt(static_cast<double>(t.m2));
   const double skew = static_cast<double>(t.m3 / (t.m2 * std::sqrt(t.m2)));
@@ -78,7 +78,8 @@ TEST_P(AwkwardData, MatchTheLongDoubleTruth) {
   EXPECT_LE(std::fabs(s.moments.mean - mean),
             std::fabs(mean) * 0x1p-52 + 1e-13 * sd);
   EXPECT_LE(std::fabs(s.moments.sd / sd - 1), 1e-13);
-  EXPECT_LE(std::fabs(s.moments.skew - skew), 1e-13 * std::max(1.0, std::fabs(skew)));
+  EXPECT_LE(std::fabs(s.moments.skew - skew),
+            1e-13 * std::max(1.0, std::fabs(skew)));
   EXPECT_LE(std::fabs(s.moments.kurt / kurt - 1), 1e-13);
   EXPECT_EQ(s.count, static_cast<double>(x.size()));
   EXPECT_EQ(s.min, *std::min_element(x.begin(), x.end()));
@@ -95,36 +96,40 @@ std::vector<double> offset_noise(double offset, double scale, std::size_t n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Data, AwkwardData,
-    testing::Values(
-        Awkward{"offset_1e9_uniform_noise",
-                [] { return offset_noise(1e9, 1, 100003); }},
-        Awkward{"offset_1e12_small_noise",
-                [] { return offset_noise(1e12, 1e-2, 4097); }},
-        Awkward{"normal_10_million",
-                [] {
-                  std::mt19937_64 rng(7);
-                  std::normal_distribution<double> z;
-                  std::vector<double> x(10000000);
-                  for (double& v : x) v = 3 + z(rng);
-                  return x;
-                }},
-        Awkward{"sorted_exponential",
-                [] {
-                  std::mt19937_64 rng(9);
-                  std::exponential_distribution<double> e;
-                  std::vector<double> x(1000000);
-                  for (double& v : x) v = e(rng);
-                  std::sort(x.begin(), x.end());
-                  return x;
-                }},
-        Awkward{"outlier_first",
-                [] {
-                  std::vector<double> x = offset_noise(0, 1, 5000);
-                  x[0] = 1e6;
-                  return x;
-                }},
-        Awkward{"five_values", [] { return std::vector<double>{1, 2, 4, 8, 16}; }}),
-    [](const testing::TestParamInfo<Awkward>& info) { return info.param.name; });
+    testing::Values(Awkward{"offset_1e9_uniform_noise",
+                            [] { return offset_noise(1e9, 1, 100003); }},
+                    Awkward{"offset_1e12_small_noise",
+                            [] { return offset_noise(1e12, 1e-2, 4097); }},
+                    Awkward{"normal_10_million",
+                            [] {
+                              std::mt19937_64 rng(7);
+                              std::normal_distribution<double> z;
+                              std::vector<double> x(10000000);
+                              for (double& v : x) v = 3 + z(rng);
+                              return x;
+                            }},
+                    Awkward{"sorted_exponential",
+                            [] {
+                              std::mt19937_64 rng(9);
+                              std::exponential_distribution<double> e;
+                              std::vector<double> x(1000000);
+                              for (double& v : x) v = e(rng);
+                              std::sort(x.begin(), x.end());
+                              return x;
+                            }},
+                    Awkward{"outlier_first",
+                            [] {
+                              std::vector<double> x = offset_noise(0, 1, 5000);
+                              x[0] = 1e6;
+                              return x;
+                            }},
+                    Awkward{"five_values",
+                            [] {
+                              return std::vector<double>{1, 2, 4, 8, 16};
+                            }}),
+    [](const testing::TestParamInfo<Awkward>& info) {
+      return info.param.name;
+    });
 
 // The corrected estimators are those of SciPy and spreadsheets:
 // scipy.stats (1.10) on 2, 3, 5, 7, 11, 13, 17 gives std(ddof=1)
@@ -137,9 +142,9 @@ TEST(SampleMoments, PlainAndCorrectedEstimatorsAgreeWithSciPy) {
   korvath_sample plain, corrected;
   ASSERT_EQ(korvath_sample_moments(x, nullptr, 7, KORVATH_PLAIN, &plain),
             KORVATH_OK);
-  ASSERT_EQ(korvath_sample_moments(x, nullptr, 7, KORVATH_CORRECTED,
-                                   &corrected),
-            KORVATH_OK);
+  ASSERT_EQ(
+      korvath_sample_moments(x, nullptr, 7, KORVATH_CORRECTED, &corrected),
+      KORVATH_OK);
   EXPECT_NEAR(plain.moments.mean, 8.285714285714286, 1e-14);
   EXPECT_NEAR(plain.moments.sd, 5.146823867043378, 1e-14);
   EXPECT_NEAR(plain.moments.skew, 0.36977128981317564, 1e-14);
@@ -164,12 +169,12 @@ TEST(SampleMoments, FrequencyWeightsRepeatValues) {
   }
   for (int estimator : {KORVATH_PLAIN, KORVATH_CORRECTED}) {
     korvath_sample a, b;
-    ASSERT_EQ(korvath_sample_moments(x.data(), w.data(), x.size(), estimator,
-                                     &a),
-              KORVATH_OK)
+    ASSERT_EQ(
+        korvath_sample_moments(x.data(), w.data(), x.size(), estimator, &a),
+        KORVATH_OK)
         << a.message;
-    ASSERT_EQ(korvath_sample_moments(repeated.data(), nullptr,
-                                     repeated.size(), estimator, &b),
+    ASSERT_EQ(korvath_sample_moments(repeated.data(), nullptr, repeated.size(),
+                                     estimator, &b),
               KORVATH_OK);
     EXPECT_EQ(a.count, static_cast<double>(repeated.size()));
     EXPECT_NEAR(a.moments.mean, b.moments.mean, 1e-13 * b.moments.mean);
@@ -197,9 +202,10 @@ class BadSamples : public testing::TestWithParam<Bad> {};
 TEST_P(BadSamples, AreRejectedWithTheReason) {
   const Bad& b = GetParam();
   korvath_sample s;
-  EXPECT_EQ(korvath_sample_moments(b.x.data(), b.w.empty() ? nullptr : b.w.data(),
-                                   b.x.size(), b.estimator, &s),
-            b.status);
+  EXPECT_EQ(
+      korvath_sample_moments(b.x.data(), b.w.empty() ? nullptr : b.w.data(),
+                             b.x.size(), b.estimator, &s),
+      b.status);
   EXPECT_EQ(s.status, b.status);
   EXPECT_NE(std::string(s.message).find(b.says), std::string::npos)
       << s.message;
@@ -208,29 +214,73 @@ TEST_P(BadSamples, AreRejectedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, BadSamples,
-    testing::Values(
-        Bad{"three_values", {1, 2, 3}, {}, 0, KORVATH_E_ARGUMENT, "at least four"},
-        Bad{"no_values", {}, {}, 0, KORVATH_E_ARGUMENT, "0 values"},
-        Bad{"nan_at_index_2", {1, 2, NAN, 4, 5}, {}, 0, KORVATH_E_NOT_FINITE,
-            "value 2 is nan"},
-        Bad{"infinity", {1, 2, 3, 4, -INFINITY}, {}, 0, KORVATH_E_NOT_FINITE,
-            "value 4 is -inf"},
-        Bad{"zero_spread", {7, 7, 7, 7, 7}, {}, 0, KORVATH_E_ARGUMENT,
-            "spread is zero"},
-        Bad{"fourth_powers_overflow", {1e300, -1e300, 1e300, -1e300}, {}, 0,
-            KORVATH_E_RANGE, "fourth powers"},
-        Bad{"negative_weight", {1, 2, 3, 4}, {1, 1, -1, 1}, 0,
-            KORVATH_E_ARGUMENT, "weight 2 is -1"},
-        Bad{"nan_weight", {1, 2, 3, 4}, {1, NAN, 1, 1}, 0, KORVATH_E_ARGUMENT,
-            "weight 1 is nan"},
-        Bad{"nan_value_of_weight_zero", {1, 2, 3, 4, NAN}, {1, 1, 1, 1, 0}, 0,
-            KORVATH_E_NOT_FINITE, "value 4"},
-        Bad{"three_of_positive_weight", {1, 2, 3, 4}, {1, 1, 0, 1}, 0,
-            KORVATH_E_ARGUMENT, "3 values of positive weight"},
-        Bad{"corrected_weight_sum_3", {1, 2, 3, 4}, {0.5, 0.5, 1, 1}, 1,
-            KORVATH_E_ARGUMENT, "sum to 3"},
-        Bad{"unknown_estimator", {1, 2, 3, 4}, {}, 2, KORVATH_E_ARGUMENT,
-            "estimator 2"}),
+    testing::Values(Bad{"three_values",
+                        {1, 2, 3},
+                        {},
+                        0,
+                        KORVATH_E_ARGUMENT,
+                        "at least four"},
+                    Bad{"no_values", {}, {}, 0, KORVATH_E_ARGUMENT, "0 values"},
+                    Bad{"nan_at_index_2",
+                        {1, 2, NAN, 4, 5},
+                        {},
+                        0,
+                        KORVATH_E_NOT_FINITE,
+                        "value 2 is nan"},
+                    Bad{"infinity",
+                        {1, 2, 3, 4, -INFINITY},
+                        {},
+                        0,
+                        KORVATH_E_NOT_FINITE,
+                        "value 4 is -inf"},
+                    Bad{"zero_spread",
+                        {7, 7, 7, 7, 7},
+                        {},
+                        0,
+                        KORVATH_E_ARGUMENT,
+                        "spread is zero"},
+                    Bad{"fourth_powers_overflow",
+                        {1e300, -1e300, 1e300, -1e300},
+                        {},
+                        0,
+                        KORVATH_E_RANGE,
+                        "fourth powers"},
+                    Bad{"negative_weight",
+                        {1, 2, 3, 4},
+                        {1, 1, -1, 1},
+                        0,
+                        KORVATH_E_ARGUMENT,
+                        "weight 2 is -1"},
+                    Bad{"nan_weight",
+                        {1, 2, 3, 4},
+                        {1, NAN, 1, 1},
+                        0,
+                        KORVATH_E_ARGUMENT,
+                        "weight 1 is nan"},
+                    Bad{"nan_value_of_weight_zero",
+                        {1, 2, 3, 4, NAN},
+                        {1, 1, 1, 1, 0},
+                        0,
+                        KORVATH_E_NOT_FINITE,
+                        "value 4"},
+                    Bad{"three_of_positive_weight",
+                        {1, 2, 3, 4},
+                        {1, 1, 0, 1},
+                        0,
+                        KORVATH_E_ARGUMENT,
+                        "3 values of positive weight"},
+                    Bad{"corrected_weight_sum_3",
+                        {1, 2, 3, 4},
+                        {0.5, 0.5, 1, 1},
+                        1,
+                        KORVATH_E_ARGUMENT,
+                        "sum to 3"},
+                    Bad{"unknown_estimator",
+                        {1, 2, 3, 4},
+                        {},
+                        2,
+                        KORVATH_E_ARGUMENT,
+                        "estimator 2"}),
     [](const testing::TestParamInfo<Bad>& info) { return info.param.name; });
 
 // The fit by moments fits the sample's own moments, which it returns.
@@ -240,9 +290,9 @@ TEST(FitDataMoments, FitsAndReturnsTheSampleMoments) {
   std::vector<double> x(20000);
   for (double& v : x) v = g(rng);
   korvath_sample s;
-  ASSERT_EQ(korvath_sample_moments(x.data(), nullptr, x.size(), KORVATH_PLAIN,
-                                   &s),
-            KORVATH_OK);
+  ASSERT_EQ(
+      korvath_sample_moments(x.data(), nullptr, x.size(), KORVATH_PLAIN, &s),
+      KORVATH_OK);
   for (int exact : {0, 1}) {
     korvath_data_fit f;
     ASSERT_EQ(korvath_fit_data_moments(x.data(), nullptr, x.size(),

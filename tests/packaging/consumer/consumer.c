@@ -10,8 +10,8 @@ int main(void) {
   float gamma = 0, delta = 0, lambda = 0, xi = 0;
   jnsn_(&mean, &sd, &skew, &kurt, &type, &gamma, &delta, &lambda, &xi, &fault);
   if (fault != 0 || type != KORVATH_SU || fabsf(delta - 2.73906f) > 1e-4f) {
-    printf("unexpected fit: type %d fault %d delta %g\n", (int)type,
-           (int)fault, (double)delta);
+    printf("unexpected fit: type %d fault %d delta %g\n", (int)type, (int)fault,
+           (double)delta);
     return 1;
   }
   printf("SU curve: gamma %g, delta %g, lambda %g, xi %g\n", (double)gamma,
