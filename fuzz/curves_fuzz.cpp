@@ -231,23 +231,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                  out[kSampleNormal][k] == c.lambda);
     }
   }
-  // monotone over the sorted values, to the rounding of nearby arguments
-  const auto not_above = [](double a, double b) {
-    return a <= b ||
-           std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+  // monotone over the sorted values, to the rounding of nearby arguments;
+  // a value x = xi + lambda f(z) carries the rounding of its terms, so for
+  // values of the curve the scale includes |xi| (the quantile of nearby
+  // probabilities is monotone only to its last bits, which the slope of
+  // x(z) then multiplies)
+  const auto not_above = [](double a, double b, double scale = 0) {
+    return a <= b || std::fabs(a - b) <=
+                         1e-12 * std::max({std::fabs(a), std::fabs(b), scale});
   };
+  const double xi_scale = std::fabs(double(c.xi)) + std::fabs(double(c.lambda));
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
       if (!(in[i] < in[j])) continue;
       FUZZ_CHECK(not_above(out[kCdf][i], out[kCdf][j]));
       FUZZ_CHECK(not_above(out[kSf][j], out[kSf][i]));
       if (in[i] >= 0 && in[j] <= 1) {
-        FUZZ_CHECK(not_above(out[kPpf][i], out[kPpf][j]));
-        FUZZ_CHECK(not_above(out[kIsf][j], out[kIsf][i]));
+        FUZZ_CHECK(not_above(out[kPpf][i], out[kPpf][j], xi_scale));
+        FUZZ_CHECK(not_above(out[kIsf][j], out[kIsf][i], xi_scale));
       }
       if (continuous) {
         FUZZ_CHECK(not_above(out[kScore][i], out[kScore][j]));
-        FUZZ_CHECK(not_above(out[kFromNormal][i], out[kFromNormal][j]));
+        FUZZ_CHECK(
+            not_above(out[kFromNormal][i], out[kFromNormal][j], xi_scale));
       }
     }
   }
