@@ -242,9 +242,7 @@ TEST(ExactFitGrid, EveryPointGetsItsMomentsNoWorseThanTheLibrary) {
           ex.curve.type() == family::sl)) {
       EXPECT_EQ(ex.curve.type(), FamilyOfMoments(skew, kurt));
     }
-    if (lib.fault == fault::none && lib.curve.type() == ex.curve.type()) {
-      max_iterations = std::max(max_iterations, ex.status.iterations);
-    }
+    max_iterations = std::max(max_iterations, ex.status.iterations);
 
     const Errors e = Measure(Truth(ex.curve), skew, kurt);
     EXPECT_LE(e.mean, 1e-6 + 2 * MeanFloor(ex.curve));
@@ -283,7 +281,7 @@ TEST(ExactFitGrid, EveryPointGetsItsMomentsNoWorseThanTheLibrary) {
       RecordProperty(key, value);
     }
   }
-  std::cout << "most Newton steps from a jnsn_ start: " << max_iterations
+  std::cout << "most Newton steps at a point: " << max_iterations
             << "\n";
 }
 
