@@ -14,6 +14,7 @@
 #include "curves/normal.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace korvath::curves {
@@ -38,31 +39,39 @@ double logcdf_far_tail(double z) {
   return -0.5 * z * z - ln_sqrt_2pi - std::log(-z) + std::log(sum);
 }
 
+// Acklam's approximation: a rational function in r = (p - 1/2)^2 in the
+// centre, in q = sqrt(-2 ln p) in the tails; the denominators end in 1.
+constexpr double acklam_a[] = {-3.969683028665376e+01, 2.209460984245205e+02,
+                               -2.759285104469687e+02, 1.383577518672690e+02,
+                               -3.066479806614716e+01, 2.506628277459239e+00};
+constexpr double acklam_b[] = {-5.447609879822406e+01, 1.615858368580409e+02,
+                               -1.556989798598866e+02, 6.680131188771972e+01,
+                               -1.328068155288572e+01, 1.0};
+constexpr double acklam_c[] = {-7.784894002430293e-03, -3.223964580411365e-01,
+                               -2.400758277161838e+00, -2.549732539343734e+00,
+                               4.374664141464968e+00,  2.938163982698783e+00};
+constexpr double acklam_d[] = {7.784695709041462e-03, 3.224671290700398e-01,
+                               2.445134137142996e+00, 3.754408661907416e+00,
+                               1.0};
+
+// The polynomial c[0] x^(N-1) + ... + c[N-1] by Horner's rule.
+template <std::size_t N>
+double horner(const double (&c)[N], double x) {
+  double s = c[0];
+  for (std::size_t i = 1; i < N; ++i) s = s * x + c[i];
+  return s;
+}
+
 // Acklam's approximation to the quantile.
 double acklam(double p) {
-  constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,
-                          -2.759285104469687e+02, 1.383577518672690e+02,
-                          -3.066479806614716e+01, 2.506628277459239e+00};
-  constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02,
-                          -1.556989798598866e+02, 6.680131188771972e+01,
-                          -1.328068155288572e+01};
-  constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01,
-                          -2.400758277161838e+00, -2.549732539343734e+00,
-                          4.374664141464968e+00,  2.938163982698783e+00};
-  constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01,
-                          2.445134137142996e+00, 3.754408661907416e+00};
   constexpr double p_low = 0.02425;
-  auto tail = [&](double q) {
-    return (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q +
-            c[5]) /
-           ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
+  auto tail = [](double q) {
+    return horner(acklam_c, q) / horner(acklam_d, q);
   };
   if (p < p_low) return tail(std::sqrt(-2.0 * std::log(p)));
   if (p > 1.0 - p_low) return -tail(std::sqrt(-2.0 * std::log1p(-p)));
   const double q = p - 0.5, r = q * q;
-  return (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) *
-         q /
-         (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
+  return horner(acklam_a, r) * q / horner(acklam_b, r);
 }
 
 }  // namespace
