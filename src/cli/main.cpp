@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -303,9 +304,11 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
           ? static_cast<std::size_t>(std::min(100.0, std::ceil((hi - lo) / fd)))
           : 100;
   bins = std::max<std::size_t>(10, bins);
-  const double width = (hi - lo) / bins;
+  const double width = (hi - lo) / static_cast<double>(bins);
   d.edges.resize(bins + 1);
-  for (std::size_t i = 0; i <= bins; ++i) d.edges[i] = lo + width * i;
+  for (std::size_t i = 0; i <= bins; ++i) {
+    d.edges[i] = lo + width * static_cast<double>(i);
+  }
   d.edges[bins] = hi;
   d.counts.assign(bins, 0);
   for (const double v : x) {
@@ -318,7 +321,9 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
   const double margin = 0.05 * (hi - lo);
   d.grid.resize(g);
   for (std::size_t i = 0; i < g; ++i) {
-    d.grid[i] = (lo - margin) + (hi - lo + 2 * margin) * i / (g - 1);
+    d.grid[i] = (lo - margin) + (hi - lo + 2 * margin) *
+                                    static_cast<double>(i) /
+                                    static_cast<double>(g - 1);
   }
   d.density.resize(g);
   if (korvath_pdf(&c, d.grid.data(), d.density.data(), g) != KORVATH_OK) {
@@ -340,13 +345,14 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
   for (std::size_t k = 0; k < shown; ++k) {
     const std::size_t i = shown == n ? k : k * (n - 1) / (shown - 1);
     if (!std::isfinite(z[i])) continue;
-    d.expected.push_back(korvath_normal_quantile((i + 0.5) / n));
+    d.expected.push_back(korvath_normal_quantile(
+        (static_cast<double>(i) + 0.5) / static_cast<double>(n)));
     d.scores.push_back(z[i]);
   }
   std::size_t below = 0, above = 0;
   for (const double v : z) {
-    below += v == -INFINITY;
-    above += v == INFINITY;
+    below += v == -std::numeric_limits<double>::infinity();
+    above += v == std::numeric_limits<double>::infinity();
   }
   if (below + above > 0) {
     d.note = std::to_string(below + above) + " value" +

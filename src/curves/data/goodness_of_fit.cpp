@@ -20,6 +20,7 @@
 // below 0.2 and within 0.025 above (Stephens' form is coarse there).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "curves/data/data.hpp"
 
@@ -57,7 +58,7 @@ double ks_pvalue(double D, double n) {
 // P(A^2 > a) in the limit of large n.
 double ad_pvalue(double a) {
   if (!(a > 0)) return 1;
-  if (a == INFINITY) return 0;
+  if (a == std::numeric_limits<double>::infinity()) return 0;
   if (a < 2) {
     const double cdf =
         std::exp(-1.2337141 / a) / std::sqrt(a) *
@@ -121,8 +122,8 @@ int goodness_of_fit(const korvath_curve* c, const double* x, std::size_t n,
   }
   sort_values(z, n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (z[i] == -INFINITY) ++out->below;
-    if (z[i] == INFINITY) ++out->above;
+    if (z[i] == -std::numeric_limits<double>::infinity()) ++out->below;
+    if (z[i] == std::numeric_limits<double>::infinity()) ++out->above;
   }
   const double N = static_cast<double>(n);
   // Each z_(j) enters A^2 twice: as ln Phi(z_(j)) with weight 2j - 1 and as

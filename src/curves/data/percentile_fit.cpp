@@ -40,6 +40,7 @@
 // -gamma / delta is the mean of the four points.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "curves/data/data.hpp"
 
@@ -175,7 +176,8 @@ int fit_quantiles(const double* q, double z, korvath_data_fit* out) {
 void count_outside(const korvath_curve& c, const double* x, std::size_t n,
                    std::size_t* below, std::size_t* above) {
   *below = *above = 0;
-  double lo = -INFINITY, hi = INFINITY;
+  double lo = -std::numeric_limits<double>::infinity(),
+         hi = std::numeric_limits<double>::infinity();
   if (c.family == KORVATH_SL) {
     (c.lambda > 0 ? lo : hi) = c.xi;
   } else if (c.family == KORVATH_SB) {

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "curves/data/data.hpp"
 
@@ -182,7 +183,8 @@ bool block(const double* x, std::size_t nb, Sums* out, double* mn, double* mx) {
 bool weighted_block(const double* x, const double* w, std::size_t nb, Sums* out,
                     double* mn, double* mx, std::size_t* positive) {
   double W = 0, SW = 0;
-  double least = INFINITY, most = -INFINITY;
+  double least = std::numeric_limits<double>::infinity(),
+         most = -std::numeric_limits<double>::infinity();
   std::size_t count = 0;
   for (std::size_t i = 0; i < nb; ++i) {
     W += w[i];
@@ -238,7 +240,7 @@ int sample_moments(const double* x, const double* w, std::size_t n,
   }
   if (w != nullptr) {
     for (std::size_t i = 0; i < n; ++i) {
-      if (!(w[i] >= 0) || w[i] == INFINITY) {
+      if (!(w[i] >= 0) || w[i] == std::numeric_limits<double>::infinity()) {
         say(out->message,
             "weight %zu is %g: weights must be finite and not negative", i,
             w[i]);
@@ -251,12 +253,14 @@ int sample_moments(const double* x, const double* w, std::size_t n,
   Sums stack[64];
   int level[64];
   int depth = 0;
-  double least = INFINITY, most = -INFINITY;
+  double least = std::numeric_limits<double>::infinity(),
+         most = -std::numeric_limits<double>::infinity();
   std::size_t positive = 0;
   for (std::size_t start = 0; start < n; start += B) {
     const std::size_t nb = std::min(B, n - start);
     Sums s;
-    double mn = INFINITY, mx = -INFINITY;
+    double mn = std::numeric_limits<double>::infinity(),
+           mx = -std::numeric_limits<double>::infinity();
     const bool ok = w == nullptr ? block(x + start, nb, &s, &mn, &mx)
                                  : weighted_block(x + start, w + start, nb, &s,
                                                   &mn, &mx, &positive);
