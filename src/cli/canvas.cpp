@@ -293,17 +293,17 @@ double Font::cap_height(double pt) {
   FT_Face face = lib_->face;
   if (FT_Load_Char(face, 'H', FT_LOAD_NO_HINTING) != 0)
     return 0.7 * pt * dpi / 72;
-  return face->glyph->metrics.horiBearingY / 64.0;
+  return static_cast<double>(face->glyph->metrics.horiBearingY) / 64.0;
 }
 
 double Font::line_height(double pt) {
   set_size(pt);
-  return lib_->face->size->metrics.height / 64.0;
+  return static_cast<double>(lib_->face->size->metrics.height) / 64.0;
 }
 
 double Font::ascent(double pt) {
   set_size(pt);
-  return lib_->face->size->metrics.ascender / 64.0;
+  return static_cast<double>(lib_->face->size->metrics.ascender) / 64.0;
 }
 
 double Font::width(const std::string& text, double pt) {
@@ -324,7 +324,7 @@ double Font::width(const std::string& text, double pt) {
     }
     previous = index;
   }
-  return pen / 64.0;
+  return static_cast<double>(pen) / 64.0;
 }
 
 void Font::draw(Canvas* canvas, const std::string& text, double x, double y,
@@ -355,7 +355,7 @@ void Font::draw(Canvas* canvas, const std::string& text, double x, double y,
     const FT_Pos advance = g->linearHoriAdvance >> 10;
     // Glyphs are placed at fractions of a pixel: the outline moves by the
     // fraction before it is rendered at the whole pixel.
-    const double at = start + pen / 64.0;
+    const double at = start + static_cast<double>(pen) / 64.0;
     const double whole = std::floor(at);
     if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
       FT_Outline_Translate(

@@ -47,7 +47,10 @@ Ticks axis_ticks(double lo, double hi, int count) {
   // Ticks are whole multiples of the step, so that zero is exactly zero.
   const double k0 = std::ceil(lo / step - 1e-9),
                k1 = std::floor(hi / step + 1e-9);
-  for (double k = k0; k <= k1; ++k) t.values.push_back(k * step);
+  // (Counted, so that the loop ends also where k0 + 1 rounds to k0.)
+  for (int i = 0; i <= 1000 && k0 + i <= k1; ++i) {
+    t.values.push_back((k0 + i) * step);
+  }
 
   // Values far from zero compared with their spread lose their common part
   // as an offset: a multiple of the power of ten above the span.
@@ -296,9 +299,10 @@ class Figure {
       text_width = std::max(text_width, font_->width(e.label, label_pt));
     }
     const double w = 2 * legend_pad + legend_handle + legend_gap + text_width;
-    const double h = 2 * legend_pad +
-                     entries.size() * font_->line_height(label_pt) +
-                     (entries.size() - 1) * legend_spacing;
+    const double h =
+        2 * legend_pad +
+        static_cast<double>(entries.size()) * font_->line_height(label_pt) +
+        static_cast<double>(entries.size() - 1) * legend_spacing;
     Rect best{};
     *cost = std::numeric_limits<double>::infinity();
     for (const Corner c : corners) {
