@@ -21,7 +21,7 @@ std::string fixed(double v, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, v + 0.0);
   // A value that rounds to zero prints without its sign.
-  const std::string s = text;
+  std::string s = text;
   if (s[0] != '-') return s;
   if (s.find_first_not_of("-0.") == std::string::npos) return s.substr(1);
   // The minus sign U+2212, as wide as the digits, not the hyphen.
