@@ -26,6 +26,8 @@ build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else \
 n = int(float(sys.argv[2])) if len(sys.argv) > 2 else 10 ** 6
 os.environ["KORVATH_LIBRARY"] = os.path.join(build, "libkorvath_curves.so")
 sys.path.insert(0, os.path.join(HERE, os.pardir, "python"))
+# The compiled fit helper of the build, where it was built.
+sys.path.insert(1, os.path.join(build, "python", "fast"))
 
 import numpy as np  # noqa: E402
 from scipy import stats  # noqa: E402

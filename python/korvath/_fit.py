@@ -24,13 +24,30 @@ _new_curve = Curve.from_buffer_copy
 _local = threading.local()
 
 
+# The one-call fits without the fixed cost of a ctypes call, where the
+# compiled helper _korvath_fast is installed (inside the package) or on the
+# path (a build tree); it calls the library that ctypes loaded.
+try:
+    from . import _korvath_fast as _fast
+except ImportError:
+    try:
+        import _korvath_fast as _fast
+    except ImportError:
+        _fast = None
+
 _lib = None
 
 
 def _loaded():
     """The library, kept here once loaded (a fit is a hot path)."""
     global _lib
-    _lib = library()
+    lib = library()
+    if _fast is not None:
+        address = ctypes.cast
+        _fast.bind(address(lib.korvath_fit, ctypes.c_void_p).value,
+                   address(lib.korvath_fit3, ctypes.c_void_p).value,
+                   address(lib.korvath_fit_exact, ctypes.c_void_p).value)
+    _lib = lib
     return _lib
 
 
@@ -129,11 +146,16 @@ def fit(mean, sd, skew, kurt=None, *, exact=False):
     except AttributeError:
         fitted, at = _fitted_buffer()
     lib = _lib or _loaded()
+    if kurt is not None and type(kurt) is not float:
+        kurt = real_scalar(kurt, "kurt")
+    if _fast is not None:
+        result = _fast.fit(Curve, at, mean, sd, skew, kurt)
+        if type(result) is not int:
+            return result
+        return _outcome(result, fitted, "korvath_fit", three_moment_hint=True)
     if kurt is None:
         status = lib.korvath_fit3(mean, sd, skew, at)
     else:
-        if type(kurt) is not float:
-            kurt = real_scalar(kurt, "kurt")
         status = lib.korvath_fit(mean, sd, skew, kurt, at)
     if status:
         return _outcome(status, fitted, "korvath_fit", three_moment_hint=True)
@@ -201,7 +223,14 @@ def _exact_one(mean, sd, skew, kurt):
         exact, at = _local.exact
     except AttributeError:
         exact, at = _exact_buffer()
-    status = (_lib or _loaded()).korvath_fit_exact(mean, sd, skew, kurt, at)
+    lib = _lib or _loaded()
+    if _fast is not None:
+        result = _fast.fit_exact(Curve, at, mean, sd, skew, kurt)
+        if type(result) is tuple:
+            return _ExactFit_new(ExactFit, result)
+        status = result
+    else:
+        status = lib.korvath_fit_exact(mean, sd, skew, kurt, at)
     if status:
         fitted = exact.fit
         if status > W_SUBSTITUTE:

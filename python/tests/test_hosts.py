@@ -41,3 +41,41 @@ class SameCurvesAsTheOtherHosts(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SameCurvesWithAndWithoutTheCompiledHelper(unittest.TestCase):
+    """The compiled fit helper, where it is built, and the ctypes path give
+    the same curves, statuses and messages."""
+
+    def test_both_paths_agree(self):
+        from korvath import _fit
+        if _fit._fast is None:
+            self.skipTest("the compiled fit helper is not built")
+        cases = [(1.0, 2.0, 0.5, 4.0), (1.0, 2.0, 0.5, 2.5),
+                 (0.0, 1.0, 0.1, 2.95), (2.0, 1.0, 1.0, None),
+                 (0.0, -1.0, 0.5, 4.0), (0.0, 1.0, 0.5, -1.2),
+                 (0.0, 1.0, 0.5, 1.2), (float("nan"), 1.0, 0.5, 4.0)]
+
+        def outcomes():
+            got = []
+            for mean, sd, skew, kurt in cases:
+                for fit in (korvath.fit, korvath.fit_exact):
+                    if fit is korvath.fit_exact and kurt is None:
+                        continue
+                    with warnings.catch_warnings(record=True) as caught:
+                        warnings.simplefilter("always")
+                        try:
+                            result = fit(mean, sd, skew, kurt)
+                        except korvath.KorvathError as error:
+                            result = (error.code, str(error))
+                    got.append((result, [str(w.message) for w in caught]))
+            return got
+
+        fast = outcomes()
+        saved = _fit._fast
+        try:
+            _fit._fast = None
+            slow = outcomes()
+        finally:
+            _fit._fast = saved
+        self.assertEqual(fast, slow)
