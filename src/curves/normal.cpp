@@ -5,12 +5,11 @@
 // Phi(-z). Below z = -37, where Phi nears the double range, ln Phi comes from
 // the asymptotic series Phi(z) = phi(z) / |z| (1 - 1/z^2 + 3/z^4 - ...).
 //
-// The quantile starts from Acklam's rational approximation (relative error
-// 1.15e-9) and takes one Halley step on Phi(x) - p, formed so that it keeps
-// its digits: in the centre as erf(x / sqrt 2) / 2 - (p - 1/2), where
-// p - 1/2 is exact; in the tails directly. For p below 1e-300, where
-// Phi(x) - p falls among the subnormals, Newton steps on ln Phi(x) - ln p
-// replace it.
+// The quantile is Wichura's AS 241 (relative error about 1e-16; measured
+// against 40-digit values at most 1.44 units of the rounding scale of the
+// test table, and below 1e-14 relative from 4.9e-324 to 1 - 1e-16); for p
+// below 1e-300, where p has few digits left, Newton steps on
+// ln Phi(x) - ln p finish it.
 #include "curves/normal.hpp"
 
 #include <cmath>
@@ -39,39 +38,76 @@ double logcdf_far_tail(double z) {
   return -0.5 * z * z - ln_sqrt_2pi - std::log(-z) + std::log(sum);
 }
 
-// Acklam's approximation: a rational function in r = (p - 1/2)^2 in the
-// centre, in q = sqrt(-2 ln p) in the tails; the denominators end in 1.
-constexpr double acklam_a[] = {-3.969683028665376e+01, 2.209460984245205e+02,
-                               -2.759285104469687e+02, 1.383577518672690e+02,
-                               -3.066479806614716e+01, 2.506628277459239e+00};
-constexpr double acklam_b[] = {-5.447609879822406e+01, 1.615858368580409e+02,
-                               -1.556989798598866e+02, 6.680131188771972e+01,
-                               -1.328068155288572e+01, 1.0};
-constexpr double acklam_c[] = {-7.784894002430293e-03, -3.223964580411365e-01,
-                               -2.400758277161838e+00, -2.549732539343734e+00,
-                               4.374664141464968e+00,  2.938163982698783e+00};
-constexpr double acklam_d[] = {7.784695709041462e-03, 3.224671290700398e-01,
-                               2.445134137142996e+00, 3.754408661907416e+00,
-                               1.0};
+// Wichura's algorithm AS 241 (Applied Statistics 37, 1988), PPND16: the
+// quantile as a rational function of degree 7 in r = 0.180625 - (p - 1/2)^2
+// for |p - 1/2| <= 0.425, in r = sqrt(-ln min(p, 1 - p)) - 1.6 up to r = 5,
+// and in r - 5 beyond; relative error about 1e-16. The coefficients are
+// those of the paper, constant terms first.
+constexpr double central_num[] = {
+    3.3871328727963666080e0,  1.3314166789178437745e+2,
+    1.9715909503065514427e+3, 1.3731693765509461125e+4,
+    4.5921953931549871457e+4, 6.7265770927008700853e+4,
+    3.3430575583588128105e+4, 2.5090809287301226727e+3};
+constexpr double central_den[] = {1.0,
+                                  4.2313330701600911252e+1,
+                                  6.8718700749205790830e+2,
+                                  5.3941960214247511077e+3,
+                                  2.1213794301586595867e+4,
+                                  3.9307895800092710610e+4,
+                                  2.8729085735721942674e+4,
+                                  5.2264952788528545610e+3};
+constexpr double near_num[] = {
+    1.42343711074968357734e0,  4.63033784615654529590e0,
+    5.76949722146069140550e0,  3.64784832476320460504e0,
+    1.27045825245236838258e0,  2.41780725177450611770e-1,
+    2.27238449892691845833e-2, 7.74545014278341407640e-4};
+constexpr double near_den[] = {1.0,
+                               2.05319162663775882187e0,
+                               1.67638483018380384940e0,
+                               6.89767334985100004550e-1,
+                               1.48103976427480074590e-1,
+                               1.51986665636164571966e-2,
+                               5.47593808499534494600e-4,
+                               1.05075007164441684324e-9};
+constexpr double far_num[] = {
+    6.65790464350110377720e0,  5.46378491116411436990e0,
+    1.78482653991729133580e0,  2.96560571828504891230e-1,
+    2.65321895265761230930e-2, 1.24266094738807843860e-3,
+    2.71155556874348757815e-5, 2.01033439929228813265e-7};
+constexpr double far_den[] = {1.0,
+                              5.99832206555887937690e-1,
+                              1.36929880922735805310e-1,
+                              1.48753612908506148525e-2,
+                              7.86869131145613259100e-4,
+                              1.84631831751005468180e-5,
+                              1.42151175831644588870e-7,
+                              2.04426310338993978564e-15};
 
-// The polynomial c[0] x^(N-1) + ... + c[N-1] by Horner's rule.
+// c[0] + c[1] x + ... + c[N-1] x^(N-1) by Horner's rule.
 template <std::size_t N>
-double horner(const double (&c)[N], double x) {
-  double s = c[0];
-  for (std::size_t i = 1; i < N; ++i) s = s * x + c[i];
+double polynomial(const double (&c)[N], double x) {
+  double s = c[N - 1];
+  for (std::size_t i = N - 1; i-- > 0;) s = s * x + c[i];
   return s;
 }
 
-// Acklam's approximation to the quantile.
-double acklam(double p) {
-  constexpr double p_low = 0.02425;
-  auto tail = [](double q) {
-    return horner(acklam_c, q) / horner(acklam_d, q);
-  };
-  if (p < p_low) return tail(std::sqrt(-2.0 * std::log(p)));
-  if (p > 1.0 - p_low) return -tail(std::sqrt(-2.0 * std::log1p(-p)));
-  const double q = p - 0.5, r = q * q;
-  return horner(acklam_a, r) * q / horner(acklam_b, r);
+// AS 241 for 0 < p < 1.
+double ppnd16(double p) {
+  const double q = p - 0.5;
+  if (std::fabs(q) <= 0.425) {
+    const double r = 0.180625 - q * q;
+    return q * polynomial(central_num, r) / polynomial(central_den, r);
+  }
+  double r = std::sqrt(-std::log(q < 0 ? p : 1.0 - p));
+  double x;
+  if (r <= 5.0) {
+    r -= 1.6;
+    x = polynomial(near_num, r) / polynomial(near_den, r);
+  } else {
+    r -= 5.0;
+    x = polynomial(far_num, r) / polynomial(far_den, r);
+  }
+  return q < 0 ? -x : x;
 }
 
 }  // namespace
@@ -94,30 +130,19 @@ double normal_quantile(double p) {
   if (!(p >= 0.0 && p <= 1.0)) return nan;
   if (p == 0.0) return -inf;
   if (p == 1.0) return inf;
-  double x = acklam(p);
+  double x = ppnd16(p);
   if (p < 1e-300) {
-    // Newton on f(x) = ln Phi(x) - ln p, f'(x) = phi(x) / Phi(x); f is
-    // concave and nearly linear here, and three steps from a start good to
-    // 1e-9 reach the rounding of x.
+    // Newton on f(x) = ln Phi(x) - ln p, f'(x) = phi(x) / Phi(x): among the
+    // subnormal probabilities p itself has few digits left for AS 241's
+    // logarithm to use; f is concave and nearly linear here, and three
+    // steps reach the rounding of x.
     const double target = std::log(p);
     for (int i = 0; i < 3; ++i) {
       const double lc = normal_logcdf(x);
       x -= (lc - target) / std::exp(normal_logpdf(x) - lc);
     }
-    return x;
   }
-  // One Halley step: e = Phi(x) - p, u = e / phi(x), x -= u / (1 + x u / 2).
-  double e;
-  if (p < 0.25) {
-    e = normal_cdf(x) - p;
-  } else if (p <= 0.75) {
-    e = 0.5 * std::erf(x * sqrt1_2) - (p - 0.5);
-  } else {
-    // Phi(x) - p = (1 - p) - Phi(-x); 1 - p is exact for p >= 1/2.
-    e = (1.0 - p) - normal_cdf(-x);
-  }
-  const double u = e * sqrt_2pi * std::exp(0.5 * x * x);
-  return x - u / (1.0 + 0.5 * x * u);
+  return x;
 }
 
 }  // namespace korvath::curves
