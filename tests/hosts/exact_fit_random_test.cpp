@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 
+#include "hosts/exact_truth.hpp"
 #include "korvath.hpp"
 #include "support/johnson_moments.hpp"
 #include "support/sb_quadrature.hpp"
@@ -25,10 +26,14 @@ using korvath::Curve;
 using korvath::family;
 using korvath::fault;
 using korvath_test::curve_moments;
+using korvath_test::kMean;
+using korvath_test::kSd;
 using korvath_test::lognormal_line_kurt;
+using korvath_test::mean_floor;
+using korvath_test::measure;
+using korvath_test::moment_errors;
+using korvath_test::truth;
 
-constexpr double kMean = 1.0;
-constexpr double kSd = 2.0;
 constexpr int kPoints = 10000;
 constexpr double kMaxSkew = 20.0;
 constexpr double kMaxKurt = 10000.0;
@@ -109,49 +114,6 @@ curve_moments SbTruth(double gamma, double delta, double lambda, double xi) {
           static_cast<double>(c[2] / (mu2 * mu2))};
 }
 
-curve_moments Truth(const Curve& c) {
-  const double g = c.gamma(), d = c.delta(), l = c.lambda(), x = c.xi();
-  switch (c.type()) {
-    case family::su:
-      return korvath_test::su_moments(g, d, l, x);
-    case family::sb:
-      return SbTruth(g, d, l, x);
-    case family::sl:
-      return korvath_test::sl_moments(g, d, l, x);
-    case family::normal:
-      return {-g / d, 1 / d, 0, 3};
-    case family::two_point: {
-      const double pq = d * (1 - d);
-      return {(1 - d) * x + d * l, (l - x) * std::sqrt(pq),
-              (1 - 2 * d) / std::sqrt(pq), (1 - 3 * pq) / pq};
-    }
-  }
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  return {nan, nan, nan, nan};
-}
-
-// The errors of ExactStatus::max_error: mean and sd relative to sd, skewness
-// absolute, kurtosis relative; NaN counts as infinite.
-struct Errors {
-  double mean, sd, skew, kurt;
-  double max() const { return std::max({mean, sd, skew, kurt}); }
-};
-
-Errors Measure(const curve_moments& m, const Request& q) {
-  Errors e{std::fabs(m.mean - kMean) / kSd, std::fabs(m.sd - kSd) / kSd,
-           std::fabs(m.skew - q.skew), std::fabs(m.kurt - q.kurt) / q.kurt};
-  for (double* v : {&e.mean, &e.sd, &e.skew, &e.kurt}) {
-    if (std::isnan(*v)) *v = std::numeric_limits<double>::infinity();
-  }
-  return e;
-}
-
-// The rounding of the float location xi and of the offset mean - xi.
-double MeanFloor(const Curve& c) {
-  if (c.type() == family::normal) return 0;
-  return 0x1p-24 * (std::fabs(c.xi()) + std::fabs(kMean - c.xi())) / kSd;
-}
-
 TEST(ExactFitRandom, EveryPointConvergesOrSaysItHasNot) {
   std::mt19937_64 rng(20260417);
   int converged = 0, faults = 0;
@@ -169,14 +131,14 @@ TEST(ExactFitRandom, EveryPointConvergesOrSaysItHasNot) {
       ++faults;
       continue;
     }
-    const Errors e = Measure(Truth(r.curve), q);
+    const moment_errors e = measure(truth(r.curve, SbTruth), q.skew, q.kurt);
     EXPECT_NEAR(r.status.max_error, e.max(), 1e-9 + 1e-6 * e.max());
     if (!r.status.converged) continue;
     ++converged;
     worst_converged =
-        std::max({worst_converged, e.mean - 2 * MeanFloor(r.curve), e.sd,
+        std::max({worst_converged, e.mean - 2 * mean_floor(r.curve), e.sd,
                   e.skew, e.kurt});
-    EXPECT_LE(e.mean, 1e-6 + 2 * MeanFloor(r.curve));
+    EXPECT_LE(e.mean, 1e-6 + 2 * mean_floor(r.curve));
     EXPECT_LE(e.sd, 1e-6);
     EXPECT_LE(e.skew, 1e-5);
     EXPECT_LE(e.kurt, 1e-5);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "hosts/exact_grid.hpp"
+#include "hosts/exact_truth.hpp"
 #include "korvath.hpp"
 #include "support/johnson_moments.hpp"
 #include "support/sb_quadrature.hpp"
@@ -24,8 +25,14 @@ using korvath::Curve;
 using korvath::family;
 using korvath::fault;
 using korvath_test::curve_moments;
+using korvath_test::kMean;
+using korvath_test::kSd;
 using korvath_test::lognormal_line_kurt;
+using korvath_test::mean_floor;
+using korvath_test::measure;
+using korvath_test::moment_errors;
 using korvath_test::Region;
+using korvath_test::truth;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
@@ -113,64 +120,12 @@ TEST(SlMoments, MatchTheClosedForm) {
   }
 }
 
-// The requested moments of the grid: every curve is fitted with these mean
-// and sd.
-constexpr double kMean = 1.0;
-constexpr double kSd = 2.0;
-
-// The moments of a returned curve by independent truth.
-curve_moments Truth(const Curve& c) {
-  const double g = c.gamma(), d = c.delta(), l = c.lambda(), x = c.xi();
-  switch (c.type()) {
-    case family::su:
-      return korvath_test::su_moments(g, d, l, x);
-    case family::sb:
-      return korvath_test::sb_moments(g, d, l, x);
-    case family::sl:
-      return korvath_test::sl_moments(g, d, l, x);
-    case family::normal:
-      return {-g / d, 1 / d, 0, 3};
-    case family::two_point: {
-      const double pq = d * (1 - d);
-      return {(1 - d) * x + d * l, (l - x) * std::sqrt(pq),
-              (1 - 2 * d) / std::sqrt(pq), (1 - 3 * pq) / pq};
-    }
-  }
-  return {kNan, kNan, kNan, kNan};
-}
-
-// Moment errors: mean and sd relative to sd, skewness absolute, kurtosis
-// relative (the measure of ExactStatus::max_error).
-struct Errors {
-  double mean = 0, sd = 0, skew = 0, kurt = 0;
-  double max() const { return std::max({mean, sd, skew, kurt}); }
-};
-
-Errors Measure(const curve_moments& m, float skew, float kurt) {
-  Errors e{std::fabs(m.mean - kMean) / kSd, std::fabs(m.sd - kSd) / kSd,
-           std::fabs(m.skew - skew), 0};
-  if (kurt >= 0) e.kurt = std::fabs(m.kurt - kurt) / kurt;
-  for (double* v : {&e.mean, &e.sd, &e.skew, &e.kurt}) {
-    if (std::isnan(*v)) *v = std::numeric_limits<double>::infinity();
-  }
-  return e;
-}
-
-// The float location xi and the offset mean - xi each carry half a unit in
-// their last place into the mean: for an SL curve of small skewness, or an
-// SB curve of negative skewness next to the lognormal line, whose range
-// lambda reaches 10^4 sd, that is more than 1e-6 of sd.
-double MeanFloor(const Curve& c) {
-  if (c.type() == family::normal) return 0;
-  return 0x1p-24 * (std::fabs(c.xi()) + std::fabs(kMean - c.xi())) / kSd;
-}
-
 // The tolerances of the exact fit: mean and sd to 1e-6 (plus the rounding of
 // the location), skewness and kurtosis to 1e-5 where the family can match
 // them.
-bool WithinTolerance(const Errors& e, const Curve& c, bool skew_free,
+bool WithinTolerance(const moment_errors& e, const Curve& c, bool skew_free,
                      bool kurt_free) {
-  return e.mean <= 1e-6 + 2 * MeanFloor(c) && e.sd <= 1e-6 &&
+  return e.mean <= 1e-6 + 2 * mean_floor(c) && e.sd <= 1e-6 &&
          (!skew_free || e.skew <= 1e-5) && (!kurt_free || e.kurt <= 1e-5);
 }
 
@@ -187,16 +142,16 @@ family FamilyOfMoments(float skew, float kurt) {
 // rounding of the location.
 struct Tally {
   int points = 0, succeeded = 0, within = 0;
-  Errors worst;
+  moment_errors worst;
   double mean_beyond_rounding = 0;
-  void Add(bool success, const Errors& e, const Curve& c,
+  void Add(bool success, const moment_errors& e, const Curve& c,
            bool within_tolerance) {
     ++points;
     if (!success) return;
     ++succeeded;
     within += within_tolerance;
     mean_beyond_rounding =
-        std::max(mean_beyond_rounding, e.mean - 2 * MeanFloor(c));
+        std::max(mean_beyond_rounding, e.mean - 2 * mean_floor(c));
     worst.mean = std::max(worst.mean, e.mean);
     worst.sd = std::max(worst.sd, e.sd);
     worst.skew = std::max(worst.skew, e.skew);
@@ -244,16 +199,17 @@ TEST(ExactFitGrid, EveryPointGetsItsMomentsNoWorseThanTheLibrary) {
     }
     max_iterations = std::max(max_iterations, ex.status.iterations);
 
-    const Errors e = Measure(Truth(ex.curve), skew, kurt);
-    EXPECT_LE(e.mean, 1e-6 + 2 * MeanFloor(ex.curve));
+    const moment_errors e = measure(truth(ex.curve), skew, kurt);
+    EXPECT_LE(e.mean, 1e-6 + 2 * mean_floor(ex.curve));
     EXPECT_LE(e.sd, 1e-6);
     EXPECT_LE(e.skew, 1e-5);
     EXPECT_LE(e.kurt, 1e-5);
     EXPECT_NEAR(ex.status.max_error, e.max(), 1e-9 + 1e-9 * e.max());
 
-    const Errors le = Measure(Truth(lib.curve), skew, kurt);
+    const moment_errors le = measure(truth(lib.curve), skew, kurt);
     if (lib.fault == fault::none && std::isfinite(le.max())) {
-      EXPECT_LE(e.max(), le.max() + MeanFloor(ex.curve) + MeanFloor(lib.curve));
+      EXPECT_LE(e.max(),
+                le.max() + mean_floor(ex.curve) + mean_floor(lib.curve));
     }
 
     const int r = static_cast<int>(region);
@@ -281,8 +237,7 @@ TEST(ExactFitGrid, EveryPointGetsItsMomentsNoWorseThanTheLibrary) {
       RecordProperty(key, value);
     }
   }
-  std::cout << "most Newton steps at a point: " << max_iterations
-            << "\n";
+  std::cout << "most Newton steps at a point: " << max_iterations << "\n";
 }
 
 // Moments with no curve, or none that float parameters can hold: a fault
@@ -366,7 +321,7 @@ TEST(ExactFit, TheBandsGetTheirOwnFamily) {
     ASSERT_EQ(r.fault, fault::none) << r.message;
     EXPECT_EQ(r.curve.type(), k.expected);
     EXPECT_TRUE(r.status.converged);
-    const curve_moments m = Truth(r.curve);
+    const curve_moments m = truth(r.curve);
     EXPECT_NEAR(m.mean, 1, 2e-6);
     EXPECT_NEAR(m.sd, 2, 2e-6);
     EXPECT_NEAR(m.skew, k.skew, 1e-5);
@@ -393,7 +348,7 @@ TEST(ExactFit, StronglySkewedMomentsBeyondTheGrid) {
     const family expected =
         kurt > lognormal_line_kurt(skew * skew) ? family::su : family::sb;
     EXPECT_EQ(r.curve.type(), expected);
-    const curve_moments m = Truth(r.curve);
+    const curve_moments m = truth(r.curve);
     EXPECT_LE(std::fabs(m.sd - 1), 1e-6);
     EXPECT_LE(std::fabs(m.skew - skew), 1e-5);
     EXPECT_LE(std::fabs(m.kurt - kurt) / kurt, 1e-5);
