@@ -18,7 +18,7 @@ from typing import NamedTuple, Optional, Tuple
 
 import numpy as np
 
-from ._curve import Curve, Moments
+from ._curve import Curve, Family, Moments
 from ._errors import KorvathError, SubstituteCurveWarning, W_SUBSTITUTE
 from ._library import CurveStruct, MESSAGE_SIZE, MomentsStruct, library
 
@@ -286,13 +286,13 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
     left.legend(frameon=False)
     z = np.sort(curve.normal_score(x))
     n = z.size
-    expected = np.array([_lib().korvath_normal_quantile((i + 0.5) / n)
-                         for i in range(n)]) if n <= 20000 else None
-    if expected is None:  # many values: 2000 of the order statistics
-        index = np.linspace(0, n - 1, 2000).astype(np.int64)
-        expected = np.array([_lib().korvath_normal_quantile((i + 0.5) / n)
-                             for i in index])
-        z = z[index]
+    # The plotting positions (i + 1/2) / n of the order statistics; for many
+    # values 2000 of them.
+    index = np.arange(n) if n <= 20000 else \
+        np.linspace(0, n - 1, 2000).astype(np.int64)
+    standard_normal = Curve(Family.NORMAL, 0.0, 1.0, 0.0, 0.0)
+    expected = standard_normal.ppf((index + 0.5) / n)
+    z = z[index]
     shown = np.isfinite(z)
     right.plot(expected[shown], z[shown], ".", color="#2c5d8f", markersize=4,
                label="data")
@@ -303,7 +303,8 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
                    label="standard normal")
     hidden = int((~shown).sum())
     right.set_xlabel("expected normal quantile" + (
-        f"\n{hidden} values beyond the curve's range not shown"
+        f"\n{hidden} value{'s' if hidden > 1 else ''} beyond the curve's "
+        "range not shown"
         if hidden else ""))
     right.set_ylabel("normal score of the data under the curve")
     right.set_title("Normal probability plot of the normal scores")
