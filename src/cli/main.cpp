@@ -125,20 +125,10 @@ bool parse_number(std::string_view s, double* v, bool* out_of_range) {
   return r.ec == std::errc();
 }
 
+// The family's label, from the curve layer's table of families.
 const char* family_name(int family) {
-  switch (family) {
-    case KORVATH_SL:
-      return "SL (lognormal)";
-    case KORVATH_SU:
-      return "SU (unbounded)";
-    case KORVATH_SB:
-      return "SB (bounded)";
-    case KORVATH_NORMAL:
-      return "normal";
-    case KORVATH_TWO_POINT:
-      return "two-point";
-  }
-  return "unknown";
+  const char* label = korvath_family_label(family);
+  return label != nullptr ? label : "unknown";
 }
 
 void print_curve(const korvath_curve& c) {
