@@ -471,12 +471,7 @@ int fit_exact(double mean, double sd, double skew, double kurt,
     return KORVATH_OK;
   }
   const double b1 = skew * skew, boundary = b1 + 1;
-  if (kurt < boundary) {
-    return fail(fit, KORVATH_E_IMPOSSIBLE, 3,
-                "kurt = %.9g is below skew^2 + 1 = %.9g: no distribution has "
-                "these moments",
-                kurt, boundary);
-  }
+  if (kurt < boundary) return fail_impossible(fit, skew, kurt);
   const double line = lognormal_kurt(1 + lognormal_e(b1));
 
   best_curve best;

@@ -44,16 +44,32 @@ int accept_curve(korvath_fitted& out, const korvath_curve& c,
 
 // Moments below the boundary line belong to no distribution.
 int check_possible(double skew, double kurt, korvath_fitted& out) {
-  if (kurt < skew * skew + 1) {
-    return fail(out, KORVATH_E_IMPOSSIBLE, 3,
-                "kurt = %.9g is below skew^2 + 1 = %.9g: no distribution has "
-                "these moments",
-                kurt, skew * skew + 1);
-  }
-  return KORVATH_OK;
+  return kurt < skew * skew + 1 ? fail_impossible(out, skew, kurt) : KORVATH_OK;
+}
+
+// The moments of a direct fit (sufit_, sbfit_) as the routines read them:
+// checked, possible, rounded to float.
+struct direct_moments {
+  float mean, sd, skew, kurt;
+};
+
+int check_direct(double mean, double sd, double skew, double kurt,
+                 korvath_fitted& out, direct_moments& m) {
+  int status = check_moments(mean, sd, skew, kurt, true, out);
+  if (status == KORVATH_OK) status = check_possible(skew, kurt, out);
+  m = {static_cast<float>(mean), static_cast<float>(sd),
+       static_cast<float>(skew), static_cast<float>(kurt)};
+  return status;
 }
 
 }  // namespace
+
+int fail_impossible(korvath_fitted& out, double skew, double kurt) {
+  return fail(out, KORVATH_E_IMPOSSIBLE, 3,
+              "kurt = %.9g is below skew^2 + 1 = %.9g: no distribution has "
+              "these moments",
+              kurt, skew * skew + 1);
+}
 
 int fail(korvath_fitted& out, int status, int argument, const char* format,
          ...) {
@@ -117,12 +133,7 @@ int fit_checked(double mean, double sd, double skew, double kurt,
   korvath_curve c{KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f};
   jnsn_(&m, &s, &k, &b2, &type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
   out.core_fault = fault;
-  if (fault == KORVATH_JNSN_IMPOSSIBLE) {
-    return fail(out, KORVATH_E_IMPOSSIBLE, 3,
-                "kurt = %.9g is below skew^2 + 1 = %.9g: no distribution has "
-                "these moments",
-                kurt, skew * skew + 1);
-  }
+  if (fault == KORVATH_JNSN_IMPOSSIBLE) return fail_impossible(out, skew, kurt);
   if (fault == KORVATH_JNSN_NEGATIVE_SD) {  // not reached: sd was checked
     return fail(out, KORVATH_E_NEGATIVE_SD, 1,
                 "sd = %.9g: the standard deviation must not be negative", sd);
@@ -165,27 +176,25 @@ int korvath_fit3(double mean, double sd, double skew, korvath_fitted* out) {
 int korvath_fit_su(double mean, double sd, double skew, double kurt,
                    korvath_fitted* out) {
   if (out == nullptr) return KORVATH_E_ARGUMENT;
-  const int status = check_moments(mean, sd, skew, kurt, true, *out);
+  direct_moments m;
+  const int status = check_direct(mean, sd, skew, kurt, *out, m);
   if (status != KORVATH_OK) return status;
-  if (check_possible(skew, kurt, *out) != KORVATH_OK) return out->status;
-  const float m = static_cast<float>(mean), s = static_cast<float>(sd),
-              k = static_cast<float>(skew), b2 = static_cast<float>(kurt);
   korvath_curve c{KORVATH_SU, 0.0f, 0.0f, 0.0f, 0.0f};
-  sufit_(&m, &s, &k, &b2, &c.gamma, &c.delta, &c.lambda, &c.xi);
+  sufit_(&m.mean, &m.sd, &m.skew, &m.kurt, &c.gamma, &c.delta, &c.lambda,
+         &c.xi);
   return accept_curve(*out, c, KORVATH_OK);
 }
 
 int korvath_fit_sb(double mean, double sd, double skew, double kurt,
                    korvath_fitted* out) {
   if (out == nullptr) return KORVATH_E_ARGUMENT;
-  const int status = check_moments(mean, sd, skew, kurt, true, *out);
+  direct_moments m;
+  const int status = check_direct(mean, sd, skew, kurt, *out, m);
   if (status != KORVATH_OK) return status;
-  if (check_possible(skew, kurt, *out) != KORVATH_OK) return out->status;
-  const float m = static_cast<float>(mean), s = static_cast<float>(sd),
-              k = static_cast<float>(skew), b2 = static_cast<float>(kurt);
   korvath_curve c{KORVATH_SB, 0.0f, 0.0f, 0.0f, 0.0f};
   korvath_flag fault = 0;
-  sbfit_(&m, &s, &k, &b2, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
+  sbfit_(&m.mean, &m.sd, &m.skew, &m.kurt, &c.gamma, &c.delta, &c.lambda, &c.xi,
+         &fault);
   out->core_fault = fault;
   if (fault != 0) {
     return fail(*out, KORVATH_E_NO_CURVE, -1,

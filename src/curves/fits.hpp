@@ -16,6 +16,9 @@ int check_moments(double mean, double sd, double skew, double kurt,
 int fail(korvath_fitted& out, int status, int argument, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// The fault of moments below the boundary line kurt = skew^2 + 1.
+int fail_impossible(korvath_fitted& out, double skew, double kurt);
+
 // jnsn_ on moments that check_moments accepted (kurt -1 for the
 // three-moment fit); sets out.curve, out.core_fault and the status.
 int fit_checked(double mean, double sd, double skew, double kurt,
