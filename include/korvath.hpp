@@ -4,8 +4,7 @@
 // A thin skin over the curve layer of korvath_curves.h (link
 // Korvath::korvath_curves): every number here is computed there, once, for
 // every host. A Curve is checked where it is made, so that every Curve is a
-// valid one; its functions take doubles and work in double precision from the
-// curve's float parameters.
+// valid one; its parameters and functions are double precision.
 #pragma once
 
 #include <cstddef>
@@ -66,25 +65,25 @@ namespace detail {
 struct curve_access;
 }  // namespace detail
 
-// A curve of the Johnson system: its family and four float parameters, as the
-// routines of korvath.h read and write them. Made only by make() or a fit
-// (or by default, the standard normal curve), so that it is always valid.
+// A curve of the Johnson system: its family and four double parameters (the
+// normal curve z = gamma + delta (x - xi)). Made only by make() or a fit (or
+// by default, the standard normal curve), so that it is always valid.
 class Curve {
  public:
-  Curve() : c_{KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f} {}
+  Curve() : c_{KORVATH_NORMAL, 0.0, 1.0, 0.0, 0.0} {}
 
   // The curve with these parameters, or the fault invalid_curve with the
   // reason.
-  static CurveResult make(korvath::family type, float gamma, float delta,
-                          float lambda, float xi);
+  static CurveResult make(korvath::family type, double gamma, double delta,
+                          double lambda, double xi);
 
   korvath::family type() const {
     return static_cast<korvath::family>(c_.family);
   }
-  float gamma() const { return c_.gamma; }
-  float delta() const { return c_.delta; }
-  float lambda() const { return c_.lambda; }
-  float xi() const { return c_.xi; }
+  double gamma() const { return c_.gamma; }
+  double delta() const { return c_.delta; }
+  double lambda() const { return c_.lambda; }
+  double xi() const { return c_.xi; }
   const korvath_curve& c_curve() const { return c_; }
 
   // Elementwise over spans of equal length: the functions of
@@ -176,8 +175,8 @@ struct CurveResult {
   explicit operator bool() const { return fault == fault::none; }
 };
 
-inline CurveResult Curve::make(korvath::family type, float gamma, float delta,
-                               float lambda, float xi) {
+inline CurveResult Curve::make(korvath::family type, double gamma,
+                               double delta, double lambda, double xi) {
   const korvath_curve c{static_cast<std::int32_t>(type), gamma, delta, lambda,
                         xi};
   char why[200];
@@ -214,9 +213,11 @@ inline FitResult wrap(const korvath_fitted& f) {
 }
 }  // namespace detail
 
-// The Johnson curve for four moments (jnsn_ on checked moments): kurt is
-// beta2; a negative kurt is the fault negative_kurt. The three-argument form
-// fits from mean, sd and skewness alone.
+// The Johnson curve for four moments (jnsn_ on checked, standardised moments,
+// the location and scale in double): kurt is beta2; a negative kurt is the
+// fault negative_kurt. The curve has the mean and sd; its skewness and
+// kurtosis are jnsn_'s (fit_exact meets them). The three-argument form fits
+// from mean, sd and skewness alone.
 inline FitResult fit(double mean, double sd, double skew, double kurt) {
   korvath_fitted f;
   korvath_fit(mean, sd, skew, kurt, &f);
@@ -243,10 +244,10 @@ inline FitResult fit_sb(double mean, double sd, double skew, double kurt) {
 
 // How an exact fit ended.
 struct ExactStatus {
-  // The returned curve has finite parameters and its moments are within
-  // tolerance: mean and sd within 1e-6 of sd (the mean beyond the rounding of
-  // its float location), skewness within 1e-5, kurtosis within 1e-5 of
-  // itself.
+  // The returned curve's moments, from its parameters, are within
+  // KORVATH_EXACT_TOLERANCE (1e-10): mean and sd within that many sd (the
+  // mean beyond the double rounding of its location), skewness within it,
+  // kurtosis within it of itself.
   bool converged = false;
   int iterations = 0;  // Newton steps (0 for the closed-form families)
   // The largest of |mean error| / sd, |sd error| / sd, |skewness error| and
@@ -254,8 +255,7 @@ struct ExactStatus {
   double max_error = std::numeric_limits<double>::quiet_NaN();
 };
 
-// The curve of the Johnson system with exactly these four moments, as far as
-// float parameters allow.
+// The curve of the Johnson system with exactly these four moments.
 struct ExactFitResult {
   Curve curve;
   korvath::fault fault = fault::none;

@@ -5,9 +5,11 @@
  *
  * libkorvath_curves is built on libkorvath (the six single-precision
  * routines of korvath.h) and is the one implementation that every host (the
- * C++ header, Python, R, the korvath command) calls. A curve keeps the float
- * parameters that the routines of korvath.h write; everything computed from
- * them here is double.
+ * C++ header, Python, R, the korvath command) calls. A curve holds its four
+ * parameters in double. The fits hand the single-precision routines the
+ * standardised problem (mean 0, sd 1, the same skewness and kurtosis) and put
+ * the location and scale back in double, so the user's units never pass
+ * through a float.
  *
  * Conventions of every function here:
  *   - The return value is a status, KORVATH_OK (0) or one of the
@@ -41,18 +43,21 @@ extern "C" {
 #define KORVATH_CURVES_API
 #endif
 
-/* A Johnson curve: a family (KORVATH_SL ... KORVATH_TWO_POINT) and the four
- * parameters, with the meaning korvath.h gives them. A valid curve has finite
- * parameters and
+/* A Johnson curve: a family (KORVATH_SL ... KORVATH_TWO_POINT) and four
+ * double parameters, with the meaning korvath.h gives them, except that the
+ * normal curve has an origin: z = gamma + delta (x - xi), so that a curve far
+ * from 0 (a mean of 1e9 with sd 1e-3) keeps its digits (xi = 0 is the form
+ * of korvath.h; the fits write gamma = 0, delta = 1 / sd, xi = mean). A
+ * valid curve has finite parameters and
  *   SL: delta > 0, lambda = +1 or -1;   SU, SB: delta > 0, lambda > 0;
- *   normal: delta > 0 (lambda and xi unused);
+ *   normal: delta > 0 (lambda unused);
  *   two-point: 0 <= delta <= 1 (the weight of lambda), gamma unused. */
 typedef struct korvath_curve {
   int32_t family;
-  float gamma;
-  float delta;
-  float lambda;
-  float xi;
+  double gamma;
+  double delta;
+  double lambda;
+  double xi;
 } korvath_curve;
 
 /* Status codes. KORVATH_OK and KORVATH_W_SUBSTITUTE come with a result;
@@ -64,7 +69,7 @@ enum {
   KORVATH_E_NEGATIVE_SD = 2,   /* sd < 0 */
   KORVATH_E_IMPOSSIBLE = 3,    /* kurt < skew^2 + 1: no distribution */
   KORVATH_E_NOT_FINITE = 4,    /* an argument is NaN or infinite */
-  KORVATH_E_RANGE = 5,         /* an argument beyond single precision */
+  KORVATH_E_RANGE = 5,         /* an argument beyond the range of a fit */
   KORVATH_E_NEGATIVE_KURT = 6, /* kurt < 0: kurt is beta2, not excess */
   KORVATH_E_NO_CURVE = 7,      /* the fit gave no curve with finite params */
   KORVATH_E_CURVE = 8,         /* the parameter set is not a valid curve */
@@ -159,9 +164,9 @@ typedef struct korvath_moments {
   double kurt; /* beta2, 3 for the normal */
 } korvath_moments;
 
-/* The mean, sd, skewness and kurtosis of a curve, in double from its float
- * parameters (closed forms; quadrature for SB). A two-point curve with all
- * mass at one value has NaN skewness and kurtosis. */
+/* The mean, sd, skewness and kurtosis of a curve, in double (closed forms;
+ * quadrature for SB). A two-point curve with all mass at one value has NaN
+ * skewness and kurtosis. */
 KORVATH_CURVES_API int korvath_curve_moments(const korvath_curve *c,
                                              korvath_moments *out);
 
@@ -180,35 +185,50 @@ typedef struct korvath_fitted {
   char message[200];
 } korvath_fitted;
 
-/* jnsn_ on checked moments: every moment finite and within single precision
- * (sd positive and, when not 0, no smaller than the least normal float),
- * kurt >= 0. korvath_fit3 fits from mean, sd and skew alone (jnsn_'s
- * three-moment path). The result's status is also the return value. */
+/* The fit of korvath.h (jnsn_) on checked moments: mean and sd finite
+ * doubles (sd >= 0 and, when not 0, a normal double), skew and kurt finite
+ * and within single precision, kurt >= 0. The routine is given the
+ * standardised problem (mean 0, sd 1, skew and kurt rounded to float) and
+ * chooses the family and the shape (gamma and delta); the location and scale
+ * follow in double from that shape, so that the curve has the requested mean
+ * and sd to double precision whatever their size. Moments below the
+ * boundary kurt = skew^2 + 1 (tested in double) are KORVATH_E_IMPOSSIBLE;
+ * moments on or so near it that the float problem falls below it give the
+ * two-point curve of the skewness, in double. The curve's skewness and
+ * kurtosis are the routine's (it fits closed forms near the landmarks of the
+ * moment plane and substitutes where its fit fails); korvath_fit_exact meets
+ * them. korvath_fit3 fits from mean, sd and skew alone (jnsn_'s three-moment
+ * path). The result's status is also the return value. */
 KORVATH_CURVES_API int korvath_fit(double mean, double sd, double skew,
                                    double kurt, korvath_fitted *out);
 KORVATH_CURVES_API int korvath_fit3(double mean, double sd, double skew,
                                     korvath_fitted *out);
-/* sufit_ and sbfit_ on checked moments: KORVATH_E_NO_CURVE when the routine
- * gives no curve with finite parameters. */
+/* sufit_ and sbfit_ on checked, standardised moments, the location and scale
+ * in double as for korvath_fit: KORVATH_E_NO_CURVE when the routine gives no
+ * curve with finite parameters. */
 KORVATH_CURVES_API int korvath_fit_su(double mean, double sd, double skew,
                                       double kurt, korvath_fitted *out);
 KORVATH_CURVES_API int korvath_fit_sb(double mean, double sd, double skew,
                                       double kurt, korvath_fitted *out);
 
-/* The exact fit: the curve of the Johnson system with the four moments (as
- * far as float parameters allow), refined in double. */
+/* The exact fit: the curve of the Johnson system with the four moments, in
+ * double throughout (the routines of korvath.h are not called). */
 typedef struct korvath_exact {
   korvath_fitted fit;
-  /* converged: the returned curve has finite parameters and its moments are
-   * within tolerance: mean and sd within 1e-6 of sd (the mean beyond the
-   * float rounding of xi), skewness within 1e-5, kurtosis within 1e-5 of
-   * itself. */
+  /* converged: the moments of the returned curve, computed from its
+   * parameters, are within KORVATH_EXACT_TOLERANCE of the request: the mean
+   * and sd within that many sd (the mean in addition within the rounding of
+   * a double at its magnitude, |mean| 2^-52), the skewness within it, the
+   * kurtosis within it of itself. */
   int32_t converged;
   int32_t iterations; /* Newton steps (0 for closed-form families) */
   /* the largest of |mean error| / sd, |sd error| / sd, |skew error| and
-   * |kurt error| / kurt of the returned curve, from its float parameters */
+   * |kurt error| / kurt of the returned curve */
   double max_error;
 } korvath_exact;
+
+/* The tolerance of korvath_exact.converged. */
+#define KORVATH_EXACT_TOLERANCE 1e-10
 
 KORVATH_CURVES_API int korvath_fit_exact(double mean, double sd, double skew,
                                          double kurt, korvath_exact *out);

@@ -52,9 +52,11 @@ extern "C" {
  * formulas of Chan, Golub and LeVeque (1979) and Pebay (2008), the mean kept
  * as an unevaluated sum of two doubles. So a large offset (1e9 + noise) costs
  * no accuracy, and the rounding error grows with log n; the data are read
- * once from memory. Measured: relative error below 1e-13 in sd, skew and
- * kurt against compensated long-double sums, for 1e9 + uniform noise, 1e12 +
- * noise of 1e-2, 10^7 normal values, sorted data and a leading outlier. */
+ * once from memory. The central sums are kept in units of a power of two
+ * near the spread, so a spread of 1e-200 or 1e200 costs nothing either.
+ * Measured: relative error below 1e-13 in sd, skew and kurt against
+ * compensated long-double sums, for 1e9 + uniform noise, 1e12 + noise of
+ * 1e-2, 10^7 normal values, sorted data and a leading outlier. */
 enum { KORVATH_PLAIN = 0, KORVATH_CORRECTED = 1 };
 
 typedef struct korvath_sample {
@@ -70,8 +72,8 @@ typedef struct korvath_sample {
  * negative or non-finite weight, fewer than four values (of positive
  * weight), all values equal (zero spread) or a weight sum <= 3 for the
  * corrected estimators; KORVATH_E_NOT_FINITE for a NaN or infinite value;
- * KORVATH_E_RANGE when values are so large that their fourth powers
- * overflow. */
+ * KORVATH_E_RANGE when the values lie so far apart (beyond the double range)
+ * that their moments cannot be held. On success every moment is finite. */
 KORVATH_CURVES_API int korvath_sample_moments(const double *x,
                                               const double *weights, size_t n,
                                               int estimator,
@@ -100,10 +102,7 @@ enum { KORVATH_BY_MOMENTS = 0, KORVATH_BY_PERCENTILES = 1 };
 #define KORVATH_PERCENTILE_Z 0.524
 
 typedef struct korvath_data_fit {
-  korvath_curve curve; /* the fitted curve, float parameters */
-  /* The parameters before rounding to float: the closed forms of the
-   * percentile fit, the curve's own values for the moment fit. */
-  double gamma, delta, lambda, xi;
+  korvath_curve curve; /* the fitted curve */
   int32_t status; /* the return value; KORVATH_W_SUBSTITUTE as korvath_fit */
   int32_t method; /* KORVATH_BY_MOMENTS or KORVATH_BY_PERCENTILES */
   /* Moment fit: jnsn_'s fault (-1 where none was called), and for the exact
@@ -148,8 +147,8 @@ KORVATH_CURVES_API int korvath_fit_data_moments(const double *x,
  * outer points are the 5.8 and 94.2 % points for the default z, so a sample
  * of fewer than about a hundred values gives them only roughly, and the fit
  * describes the middle 88 % of the data. Near a ratio of 1 the SU and SB
- * forms tend to the SL curve, with large lambda and xi whose float rounding
- * costs digits of the curve's quantiles. An SB or SL bound can fall inside
+ * forms tend to the SL curve, with large lambda and xi whose rounding costs
+ * digits of the curve's quantiles. An SB or SL bound can fall inside
  * the data: the curve is returned as fitted, the values beyond it counted
  * in below / above and named in the message (their normal scores are -inf
  * or +inf, so the Anderson-Darling statistic is infinite).

@@ -28,7 +28,7 @@ int check_curve(const korvath_curve& c, char* message, std::size_t size) {
   }
   const struct {
     const char* name;
-    float value;
+    double value;
   } fields[] = {{"gamma", c.gamma},
                 {"delta", c.delta},
                 {"lambda", c.lambda},
@@ -36,9 +36,9 @@ int check_curve(const korvath_curve& c, char* message, std::size_t size) {
   for (const auto& f : fields) {
     if (!std::isfinite(f.value)) {
       write_message(message, size,
-                    "%s = %g: the parameters of a %s curve "
+                    "%s = %.17g: the parameters of a %s curve "
                     "must be finite",
-                    f.name, double(f.value), t->name);
+                    f.name, f.value, t->name);
       return KORVATH_E_CURVE;
     }
   }
@@ -47,7 +47,7 @@ int check_curve(const korvath_curve& c, char* message, std::size_t size) {
     case KORVATH_SL:
       if (!(c.delta > 0))
         reason = "delta must be positive";
-      else if (c.lambda != 1.0f && c.lambda != -1.0f)
+      else if (c.lambda != 1.0 && c.lambda != -1.0)
         reason = "lambda must be +1 (bounded below by xi) or -1 (above)";
       break;
     case KORVATH_SU:
@@ -67,9 +67,9 @@ int check_curve(const korvath_curve& c, char* message, std::size_t size) {
   }
   if (reason != nullptr) {
     write_message(message, size,
-                  "%s curve (gamma %g, delta %g, lambda %g, xi %g): %s",
-                  t->name, double(c.gamma), double(c.delta), double(c.lambda),
-                  double(c.xi), reason);
+                  "%s curve (gamma %.17g, delta %.17g, lambda %.17g, xi "
+                  "%.17g): %s",
+                  t->name, c.gamma, c.delta, c.lambda, c.xi, reason);
     return KORVATH_E_CURVE;
   }
   write_message(message, size, "%s", "");
@@ -94,7 +94,7 @@ const char* korvath_status_text(int status) {
     case KORVATH_E_NOT_FINITE:
       return "an argument is not a finite number";
     case KORVATH_E_RANGE:
-      return "an argument lies beyond the range of single precision";
+      return "an argument lies beyond the range that the fit can represent";
     case KORVATH_E_NEGATIVE_KURT:
       return "kurtosis is negative: kurt is beta2 (3 for the normal), not "
              "the excess kurtosis";

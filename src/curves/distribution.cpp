@@ -5,6 +5,7 @@
 // x(Phi^-1(p)), isf(q) = x(-Phi^-1(q)) and pdf(x) = phi(z(x)) dz/dx. Upper
 // tails therefore never pass through 1 - p. A two-point curve puts the mass
 // 1 - delta on xi and delta on lambda; its pdf is that mass.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -157,9 +158,12 @@ struct pdf_kernel {
     const double z = F::z(p, x);
     if (std::isnan(z)) return nan;
     if (!std::isfinite(z)) return 0.0;  // outside the range, or at infinity
-    // Next to the end of a range the slope overflows: then in logarithms.
-    const double slope = F::slope(p, x);
-    if (slope > 0 && slope < inf) return normal_pdf(z) * slope;
+    // Where phi(z) falls below the normal doubles (|z| > 37.5) or the slope
+    // overflows, next to the end of a range, the product would lose its
+    // digits or vanish while the density does not: then in logarithms.
+    const double slope = F::slope(p, x), phi = normal_pdf(z);
+    const double density = phi * slope;
+    if (phi >= DBL_MIN && slope < inf && density >= DBL_MIN) return density;
     return std::exp(normal_logpdf(z) + F::log_slope(p, x));
   }
   static double discrete(const two_point& t, double x) { return t.pmf(x); }

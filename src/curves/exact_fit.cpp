@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: MIT
 // The exact moment fit: the curve of the Johnson system with the requested
-// mean, sd, skewness and kurtosis, as far as float parameters allow.
+// mean, sd, skewness and kurtosis, in double precision.
 //
 // The family follows from the moment plane in double: two-point on the
 // boundary kurt = skew^2 + 1, SL on the lognormal line, normal at the normal
@@ -12,15 +13,16 @@
 // SB region; should it fail, from the closed-form start, and then in ln
 // delta and q = exp(-gamma / delta), the unknowns that stay well scaled next
 // to the lognormal line. The two-dimensional Newton iteration from a
-// closed-form start is the fallback of the SU solve. Within float reach of
-// the line the SL curve is taken when it meets the tolerances. Location and
-// scale then follow in closed form from the float shape, so that the float
-// curve has the mean and sd.
+// closed-form start is the fallback of the SU solve. Within reach of the line
+// the SL curve, and within reach of the normal point the normal curve, are
+// taken when they meet the tolerance. Location and scale then follow in
+// closed form from the shape (place.hpp), so that the curve has the mean and
+// sd to double precision.
 //
 // Of the fitted curve and its fallbacks (the closed-form curve of the line,
 // the point or the boundary nearby), the one with the smallest moment error
 // beyond the rounding of its location is returned; converged says that this
-// error is within tolerance. Every input gets a bounded amount of work: at
+// error, computed from the returned parameters, is within tolerance. Every input gets a bounded amount of work: at
 // most 100 steps of the one-dimensional solve (and 100 for its bracket), and
 // at most three Newton iterations of 60 steps of at most 30 halvings, each
 // one quadrature of at most 139 panels.
@@ -34,6 +36,7 @@
 #include "curves/family.hpp"
 #include "curves/fits.hpp"
 #include "curves/moments.hpp"
+#include "curves/place.hpp"
 #include "curves/shape.hpp"
 #include "korvath_curves.h"
 
@@ -41,11 +44,10 @@ namespace korvath::curves {
 
 namespace {
 
-// The returned curve's moments must be within these of the request: mean
-// and sd within 1e-6 of sd (the mean beyond what the rounding of its float
-// location explains), skewness within 1e-5, kurtosis within 1e-5 of itself.
-constexpr double location_tolerance = 1e-6;
-constexpr double shape_tolerance = 1e-5;
+// The returned curve's moments must be within this of the request: mean and
+// sd within it of sd (the mean beyond what the rounding of its location
+// explains), skewness within it, kurtosis within it of itself.
+constexpr double tolerance = KORVATH_EXACT_TOLERANCE;
 
 // The result of a shape iteration.
 struct solution {
@@ -258,134 +260,59 @@ errors moment_errors(const korvath_moments& got, double mean, double sd,
           or_inf(std::fabs(got.kurt - kurt) / kurt)};
 }
 
-// The mean error beyond what the rounding of the location to float explains.
-// The mean of a curve is xi + (mean - xi), and float xi carries an error of up
-// to half a unit in its last place in each of the two terms: for an SB curve
-// of negative skewness close to the lognormal line (whose range lambda
-// reaches 10^4 sd), that is more than 1e-6 of sd. The allowance stops at one
-// sd: a curve whose mean misses by more than that (a mean of 1e8 with sd 1,
-// beyond what a float location resolves) does not have the moments.
+// The mean error beyond what the rounding of the location explains: the
+// mean of a curve is xi + (mean - xi), and each of the two terms carries up
+// to a unit in the last place of a double (a mean of 1e12 with sd 1 is held
+// to 1e-4 sd, and an SB curve of negative skewness next to the lognormal
+// line has its xi 10^4 sd away).
 double mean_excess(const korvath_curve& c, const errors& e, double mean,
                    double sd) {
-  const double xi = c.family == KORVATH_NORMAL ? 0.0 : double(c.xi);
-  const double floor = std::min(
-      0x1p-24 * (std::fabs(xi) + std::fabs(mean - xi)) / sd, 1.0 - 1e-5);
+  const double floor =
+      0x1p-52 * (std::fabs(c.xi) + std::fabs(mean - c.xi)) / sd;
   return std::max(e.mean - floor, 0.0);
 }
 
-// How far a curve is from the tolerances: at most 1 when it meets them.
+// How far a curve is from the tolerance: at most 1 when it meets it.
 double tolerance_ratio(const korvath_curve& c, const errors& e, double mean,
                        double sd) {
-  return std::max({mean_excess(c, e, mean, sd) / location_tolerance,
-                   e.sd / location_tolerance, e.skew / shape_tolerance,
-                   e.kurt / shape_tolerance});
+  return std::max({mean_excess(c, e, mean, sd), e.sd, e.skew, e.kurt}) /
+         tolerance;
 }
 
-// The SL curve on the lognormal line for the skewness, in double: w from
-// skew^2, delta = 1 / sqrt(ln w); then gamma and xi from the float delta so
-// that the float curve has the requested sd and mean: the lognormal exp(u)
-// has variance w (w - 1) exp(-2 gamma / delta) and mean
-// sqrt(w) exp(-gamma / delta).
+// The SL curve on the lognormal line for the skewness: w from skew^2,
+// delta = 1 / sqrt(ln w).
 korvath_curve sl_curve(double mean, double sd, double skew) {
-  korvath_curve c{KORVATH_SL, 0.0f, 0.0f, 0.0f, 0.0f};
-  c.lambda = std::signbit(skew) ? -1.0f : 1.0f;
-  c.delta =
-      static_cast<float>(1 / std::sqrt(std::log1p(lognormal_e(skew * skew))));
-  const double d = c.delta, e = std::expm1(1 / (d * d)), w = 1 + e;
-  c.gamma = static_cast<float>(0.5 * d * std::log(w * e / (sd * sd)));
-  c.xi = static_cast<float>(mean - c.lambda * std::sqrt(w) *
-                                       std::exp(-double(c.gamma) / d));
-  return c;
+  const double delta = 1 / std::sqrt(std::log1p(lognormal_e(skew * skew)));
+  return place_sl(delta, std::signbit(skew) ? -1.0 : 1.0, mean, sd);
 }
 
 // The SU curve of the shape (ln e, q) for |skew|, turned to the sign of
-// skew, with lambda and xi from the float gamma and delta.
+// skew.
 korvath_curve su_curve(double mean, double sd, double skew, double ln_e,
                        double q) {
-  korvath_curve c{KORVATH_SU, 0.0f, 0.0f, 0.0f, 0.0f};
   const double delta = 1 / std::sqrt(std::log1p(std::exp(ln_e)));
   const double h = -0.5 * std::log(q);
   const double sign = skew < 0 ? -1.0 : 1.0;
-  c.delta = static_cast<float>(delta);
-  c.gamma = static_cast<float>(-sign * h * delta);
-  const double d = c.delta, hf = std::fabs(double(c.gamma) / d);
-  const double e = std::expm1(1 / (d * d)), w = 1 + e;
-  c.lambda =
-      static_cast<float>(sd / std::sqrt(0.5 * e * (w * std::cosh(2 * hf) + 1)));
-  c.xi = static_cast<float>(mean - sign * double(c.lambda) * std::sqrt(w) *
-                                       std::sinh(hf));
-  return c;
+  return place_su(-sign * h * delta, delta, mean, sd, nullptr);
 }
 
 // The SU curve of e = omega - 1 and s = cosh(2 Omega) - 1 for |skew|, turned
-// to the sign of skew, with lambda and xi from the float gamma and delta.
+// to the sign of skew, with its moments.
 korvath_curve su_curve_of_root(double mean, double sd, double skew, double e,
                                double s, korvath_moments& moments) {
-  korvath_curve c{KORVATH_SU, 0.0f, 0.0f, 0.0f, 0.0f};
   const double delta = 1 / std::sqrt(std::log1p(e));
   const double h = std::asinh(std::sqrt(0.5 * s));  // sinh^2 Omega = s / 2
   const double sign = skew < 0 ? -1.0 : 1.0;
-  c.delta = static_cast<float>(delta);
-  c.gamma = static_cast<float>(-sign * h * delta);
-  const double d = c.delta, hf = std::fabs(double(c.gamma) / d);
-  const su_moment_value v = su_moments(std::expm1(1 / (d * d)), hf);
-  c.lambda = static_cast<float>(sd / v.sd);
-  c.xi = static_cast<float>(mean - sign * double(c.lambda) * v.mean);
-  // As curve_moments computes them for this curve.
-  const double lam = c.lambda;
-  moments = {double(c.xi) + sign * lam * v.mean, lam * v.sd, sign * v.skew,
-             v.kurt};
-  return c;
-}
-
-// The moments of a valid curve; for SU from one expm1 (su_moments).
-korvath_moments curve_moments(const korvath_curve& c) {
-  if (c.family != KORVATH_SU) return moments_of(c);
-  const double g = c.gamma, d = c.delta, lam = c.lambda;
-  const su_moment_value v =
-      su_moments(std::expm1(1 / (d * d)), std::fabs(g / d));
-  const double sign = g > 0 ? -1.0 : 1.0;  // gamma < 0: positive skewness
-  return {double(c.xi) + sign * lam * v.mean, lam * v.sd, sign * v.skew,
-          v.kurt};
+  return place_su(-sign * h * delta, delta, mean, sd, &moments);
 }
 
 // The SB curve of the shape (ln delta, gamma) for |skew|, mirrored for a
-// negative skew (gamma -> -gamma, y -> 1 - y), with lambda and xi from the
-// float gamma and delta.
-// The moments of the curve, from the same quadrature, come with it.
+// negative skew (gamma -> -gamma), with its moments from the same
+// quadrature.
 korvath_curve sb_curve(double mean, double sd, double skew, double ln_delta,
                        double gamma, korvath_moments& moments) {
-  korvath_curve c{KORVATH_SB, 0.0f, 0.0f, 0.0f, 0.0f};
-  c.delta = static_cast<float>(std::exp(ln_delta));
-  const float g = static_cast<float>(gamma);
-  c.gamma = skew < 0 ? -g : g;
-  const sb_value v = sb_moments(g, c.delta);
-  const double m1 = skew < 0 ? 1 - v.m1 : v.m1;
-  c.lambda = static_cast<float>(sd / std::sqrt(v.mu2));
-  c.xi = static_cast<float>(mean - double(c.lambda) * m1);
-  // As moments_of computes them for this curve.
-  moments = {double(c.xi) + double(c.lambda) * m1,
-             double(c.lambda) * std::sqrt(v.mu2), (skew < 0 ? -1 : 1) * v.skew,
-             v.kurt};
-  return c;
-}
-
-// The normal curve: gamma = -mean / sd, delta = 1 / sd.
-korvath_curve normal_curve(double mean, double sd) {
-  return {KORVATH_NORMAL, static_cast<float>(-mean / sd),
-          static_cast<float>(1 / sd), 0.0f, 0.0f};
-}
-
-// The two-point curve with the mean, sd and skewness: the weight of the upper
-// value p = (1 - skew / sqrt(skew^2 + 4)) / 2, the span sd / sqrt(p (1 - p)).
-korvath_curve two_point_curve(double mean, double sd, double skew) {
-  korvath_curve c{KORVATH_TWO_POINT, 0.0f, 0.0f, 0.0f, 0.0f};
-  const double p = 0.5 * (1 - skew / std::sqrt(skew * skew + 4));
-  const double span = sd / std::sqrt(p * (1 - p));
-  c.delta = static_cast<float>(p);
-  c.xi = static_cast<float>(mean - p * span);
-  c.lambda = static_cast<float>(double(c.xi) + span);
-  return c;
+  return place_sb(skew < 0 ? -gamma : gamma, std::exp(ln_delta), mean, sd,
+                  &moments);
 }
 
 // The best of the candidate curves so far: of those that meet the
@@ -401,7 +328,7 @@ struct best_curve {
   void offer(const korvath_curve& c, double mean, double sd, double skew,
              double kurt) {
     if (check_curve(c, nullptr, 0) != KORVATH_OK) return;
-    offer(c, curve_moments(c), mean, sd, skew, kurt);
+    offer(c, moments_of(c), mean, sd, skew, kurt);
   }
   // A valid curve with its moments.
   void offer(const korvath_curve& c, const korvath_moments& m, double mean,
@@ -464,8 +391,7 @@ int fit_exact(double mean, double sd, double skew, double kurt,
   if (status != KORVATH_OK) return status;
   if (sd == 0) {
     // All mass at the mean, exactly.
-    fit.curve = korvath_curve{KORVATH_TWO_POINT, 0.0f, 0.0f, 0.0f,
-                              static_cast<float>(mean)};
+    fit.curve = place_two_point(mean, 0.0, skew);
     out.converged = 1;
     out.max_error = 0;
     return KORVATH_OK;
@@ -475,20 +401,24 @@ int fit_exact(double mean, double sd, double skew, double kurt,
   const double line = lognormal_kurt(1 + lognormal_e(b1));
 
   best_curve best;
-  // Within float reach of the lognormal line, the curve of the line, when it
-  // meets the tolerances (an SB or SU curve there has gamma without bound,
-  // and an SB curve of negative skewness a location so far away that its
-  // mean carries the rounding of it).
-  if (b1 > 0 && std::fabs(kurt - line) <= 1e-6 * kurt) {
+  // Within reach of the lognormal line, the curve of the line, when it meets
+  // the tolerance (an SB or SU curve there has gamma without bound, and an SB
+  // curve of negative skewness a location so far away that its mean carries
+  // the rounding of it); likewise the normal curve next to the normal point,
+  // where the SU and SB shapes have delta without bound.
+  if (b1 > 0 && std::fabs(kurt - line) <= tolerance * kurt) {
     best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
   }
+  if (std::fabs(skew) <= tolerance && std::fabs(kurt - 3) <= tolerance * kurt) {
+    best.offer(place_normal(mean, sd), mean, sd, skew, kurt);
+  }
   if (kurt == boundary) {
-    best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt);
-  } else if (b1 == 0 && kurt == 3) {
-    best.offer(normal_curve(mean, sd), mean, sd, skew, kurt);
+    best.offer(place_two_point(mean, sd, skew), mean, sd, skew, kurt);
+  } else if (best.within()) {
+    // The line or the point is the curve.
   } else if (kurt == line) {
     if (!best.any) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
-  } else if (!best.within()) {
+  } else {
     const bool su = kurt > line;
     if (su) {
       const su_root root = su_solve(b1, kurt);
@@ -524,16 +454,16 @@ int fit_exact(double mean, double sd, double skew, double kurt,
       if (b1 > 0) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
     }
     if (!best.within()) {
-      best.offer(normal_curve(mean, sd), mean, sd, skew, kurt);
+      best.offer(place_normal(mean, sd), mean, sd, skew, kurt);
     }
     if (!su && !best.within()) {
-      best.offer(two_point_curve(mean, sd, skew), mean, sd, skew, kurt);
+      best.offer(place_two_point(mean, sd, skew), mean, sd, skew, kurt);
     }
   }
   if (!best.any) {
     return fail(fit, KORVATH_E_NO_CURVE, -1,
-                "no curve with single-precision parameters has these "
-                "moments (mean %.9g, sd %.9g, skew %.9g, kurt %.9g)",
+                "no curve with finite parameters has these moments "
+                "(mean %.17g, sd %.17g, skew %.17g, kurt %.17g)",
                 mean, sd, skew, kurt);
   }
   fit.curve = best.curve;

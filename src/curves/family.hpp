@@ -1,8 +1,7 @@
 // The families of the Johnson system, described once: each continuous family
 // gives its normal score z(x), its inverse x(z), ln dz/dx and its range, in
-// double precision from the curve's float parameters. Every function of the
-// curve layer that depends on the family reads it from here, through
-// with_family().
+// double precision. Every function of the curve layer that depends on the
+// family reads it from here, through with_family().
 #pragma once
 
 #include <cmath>
@@ -16,7 +15,7 @@ namespace korvath::curves {
 inline constexpr double inf = std::numeric_limits<double>::infinity();
 inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// The parameters of a curve, widened once.
+// The parameters of a curve.
 struct params {
   double gamma, delta, lambda, xi;
   explicit params(const korvath_curve& c)
@@ -134,10 +133,15 @@ struct sb {
   static double upper(const params& p) { return p.xi + p.lambda; }
 };
 
-// normal: z = gamma + delta x; x = (z - gamma) / delta.
+// normal: z = gamma + delta (x - xi); x = xi + (z - gamma) / delta. The
+// origin xi keeps the digits of a curve far from 0.
 struct normal {
-  static double z(const params& p, double x) { return p.gamma + p.delta * x; }
-  static double x(const params& p, double z) { return (z - p.gamma) / p.delta; }
+  static double z(const params& p, double x) {
+    return p.gamma + p.delta * (x - p.xi);
+  }
+  static double x(const params& p, double z) {
+    return p.xi + (z - p.gamma) / p.delta;
+  }
   static double slope(const params& p, double) { return p.delta; }
   static double log_slope(const params& p, double) { return std::log(p.delta); }
   static double lower(const params&) { return -inf; }

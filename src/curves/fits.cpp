@@ -1,18 +1,22 @@
+// SPDX-License-Identifier: MIT
 // Checked fits: the moments a host passes are tested before they reach the
 // single-precision routines, so that NaN, infinite or unrepresentable
 // moments and the excess kurtosis mistaken for beta2 are errors that name
 // the argument, and every returned curve is one that the curve layer
-// accepts.
+// accepts. The routines get the standardised problem (mean 0, sd 1) and
+// choose the shape; the location and scale are placed in double.
 #include "curves/fits.hpp"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "curves/check.hpp"
 #include "curves/family.hpp"
+#include "curves/place.hpp"
 #include "korvath.h"
 
 namespace korvath::curves {
@@ -42,24 +46,41 @@ int accept_curve(korvath_fitted& out, const korvath_curve& c,
   return status_if_good;
 }
 
-// Moments below the boundary line belong to no distribution.
+// Moments below the boundary line belong to no distribution (in double).
 int check_possible(double skew, double kurt, korvath_fitted& out) {
   return kurt < skew * skew + 1 ? fail_impossible(out, skew, kurt) : KORVATH_OK;
 }
 
-// The moments of a direct fit (sufit_, sbfit_) as the routines read them:
-// checked, possible, rounded to float.
-struct direct_moments {
-  float mean, sd, skew, kurt;
-};
-
+// The checked moments of a direct fit (sufit_, sbfit_), the shape moments
+// rounded to float as the routines read them.
 int check_direct(double mean, double sd, double skew, double kurt,
-                 korvath_fitted& out, direct_moments& m) {
+                 korvath_fitted& out, float& skew_f, float& kurt_f) {
   int status = check_moments(mean, sd, skew, kurt, true, out);
   if (status == KORVATH_OK) status = check_possible(skew, kurt, out);
-  m = {static_cast<float>(mean), static_cast<float>(sd),
-       static_cast<float>(skew), static_cast<float>(kurt)};
+  skew_f = static_cast<float>(skew);
+  kurt_f = static_cast<float>(kurt);
   return status;
+}
+
+// The shape a routine wrote (gamma and delta) placed at mean and sd; a shape
+// that is not finite stays so, for accept_curve to refuse.
+korvath_curve place_shape(std::int32_t family, float gamma, float delta,
+                          float lambda, double mean, double sd, double skew) {
+  if (!std::isfinite(gamma) || !std::isfinite(delta)) {
+    return {family, gamma, delta, lambda, nan};
+  }
+  switch (family) {
+    case KORVATH_SL:
+      return place_sl(delta, lambda, mean, sd);
+    case KORVATH_SU:
+      return place_su(gamma, delta, mean, sd, nullptr);
+    case KORVATH_SB:
+      return place_sb(gamma, delta, mean, sd, nullptr);
+    case KORVATH_NORMAL:
+      return place_normal(mean, sd);
+    default:
+      return place_two_point(mean, sd, skew);
+  }
 }
 
 }  // namespace
@@ -97,7 +118,8 @@ int check_moments(double mean, double sd, double skew, double kurt,
                   argument_name[i], text);
     }
   }
-  for (int i = 0; i < count; ++i) {
+  // The shape moments reach the single-precision routines.
+  for (int i = 2; i < count; ++i) {
     if (std::isinf(static_cast<float>(value[i]))) {
       return fail(out, KORVATH_E_RANGE, i,
                   "%s = %.9g: beyond the single-precision range (about "
@@ -109,11 +131,11 @@ int check_moments(double mean, double sd, double skew, double kurt,
     return fail(out, KORVATH_E_NEGATIVE_SD, 1,
                 "sd = %.9g: the standard deviation must not be negative", sd);
   }
-  if (sd > 0 && sd < FLT_MIN) {
+  if (sd > 0 && sd < DBL_MIN) {
     return fail(out, KORVATH_E_RANGE, 1,
-                "sd = %.9g: below the least normal single-precision number "
-                "(%.9g); such a curve cannot be represented",
-                sd, double(FLT_MIN));
+                "sd = %.9g: below the least normal double (%.9g); such a "
+                "curve cannot be represented",
+                sd, DBL_MIN);
   }
   if (has_kurt && kurt < 0) {
     return fail(out, KORVATH_E_NEGATIVE_KURT, 3,
@@ -127,18 +149,23 @@ int check_moments(double mean, double sd, double skew, double kurt,
 
 int fit_checked(double mean, double sd, double skew, double kurt,
                 korvath_fitted& out) {
-  const float m = static_cast<float>(mean), s = static_cast<float>(sd),
+  const bool has_kurt = kurt >= 0;
+  if (has_kurt && check_possible(skew, kurt, out) != KORVATH_OK) {
+    return out.status;
+  }
+  const float m = 0.0f, s = sd > 0 ? 1.0f : 0.0f,
               k = static_cast<float>(skew), b2 = static_cast<float>(kurt);
   korvath_int32 type = KORVATH_NORMAL, fault = 0;
-  korvath_curve c{KORVATH_NORMAL, 0.0f, 1.0f, 0.0f, 0.0f};
-  jnsn_(&m, &s, &k, &b2, &type, &c.gamma, &c.delta, &c.lambda, &c.xi, &fault);
+  float gamma = 0.0f, delta = 1.0f, lambda = 0.0f, xi = 0.0f;
+  jnsn_(&m, &s, &k, &b2, &type, &gamma, &delta, &lambda, &xi, &fault);
   out.core_fault = fault;
-  if (fault == KORVATH_JNSN_IMPOSSIBLE) return fail_impossible(out, skew, kurt);
-  if (fault == KORVATH_JNSN_NEGATIVE_SD) {  // not reached: sd was checked
-    return fail(out, KORVATH_E_NEGATIVE_SD, 1,
-                "sd = %.9g: the standard deviation must not be negative", sd);
+  if (fault == KORVATH_JNSN_IMPOSSIBLE) {
+    // Possible in double: on the boundary, or so near it that rounding the
+    // moments to float took them below it. Its curve is the two-point one.
+    type = KORVATH_TWO_POINT;
   }
-  c.family = type;
+  const korvath_curve c =
+      place_shape(type, gamma, delta, lambda, mean, sd, skew);
   const int status = accept_curve(
       out, c,
       fault == KORVATH_JNSN_SUBSTITUTE ? KORVATH_W_SUBSTITUTE : KORVATH_OK);
@@ -176,32 +203,36 @@ int korvath_fit3(double mean, double sd, double skew, korvath_fitted* out) {
 int korvath_fit_su(double mean, double sd, double skew, double kurt,
                    korvath_fitted* out) {
   if (out == nullptr) return KORVATH_E_ARGUMENT;
-  direct_moments m;
-  const int status = check_direct(mean, sd, skew, kurt, *out, m);
+  float k = 0.0f, b2 = 0.0f;
+  const int status = check_direct(mean, sd, skew, kurt, *out, k, b2);
   if (status != KORVATH_OK) return status;
-  korvath_curve c{KORVATH_SU, 0.0f, 0.0f, 0.0f, 0.0f};
-  sufit_(&m.mean, &m.sd, &m.skew, &m.kurt, &c.gamma, &c.delta, &c.lambda,
-         &c.xi);
-  return accept_curve(*out, c, KORVATH_OK);
+  const float m = 0.0f, s = 1.0f;
+  float gamma = 0.0f, delta = 0.0f, lambda = 0.0f, xi = 0.0f;
+  sufit_(&m, &s, &k, &b2, &gamma, &delta, &lambda, &xi);
+  return accept_curve(
+      *out, place_shape(KORVATH_SU, gamma, delta, lambda, mean, sd, skew),
+      KORVATH_OK);
 }
 
 int korvath_fit_sb(double mean, double sd, double skew, double kurt,
                    korvath_fitted* out) {
   if (out == nullptr) return KORVATH_E_ARGUMENT;
-  direct_moments m;
-  const int status = check_direct(mean, sd, skew, kurt, *out, m);
+  float k = 0.0f, b2 = 0.0f;
+  const int status = check_direct(mean, sd, skew, kurt, *out, k, b2);
   if (status != KORVATH_OK) return status;
-  korvath_curve c{KORVATH_SB, 0.0f, 0.0f, 0.0f, 0.0f};
+  const float m = 0.0f, s = 1.0f;
+  float gamma = 0.0f, delta = 0.0f, lambda = 0.0f, xi = 0.0f;
   korvath_flag fault = 0;
-  sbfit_(&m.mean, &m.sd, &m.skew, &m.kurt, &c.gamma, &c.delta, &c.lambda, &c.xi,
-         &fault);
+  sbfit_(&m, &s, &k, &b2, &gamma, &delta, &lambda, &xi, &fault);
   out->core_fault = fault;
   if (fault != 0) {
     return fail(*out, KORVATH_E_NO_CURVE, -1,
                 "the SB fit failed for these moments (no convergence, or "
                 "they lie outside the SB region)");
   }
-  return accept_curve(*out, c, KORVATH_OK);
+  return accept_curve(
+      *out, place_shape(KORVATH_SB, gamma, delta, lambda, mean, sd, skew),
+      KORVATH_OK);
 }
 
 }  // extern "C"

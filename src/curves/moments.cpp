@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The moments of a curve.
 #include "curves/moments.hpp"
 
@@ -12,7 +13,7 @@ korvath_moments moments_of(const korvath_curve& c) {
   const double g = c.gamma, d = c.delta, lam = c.lambda, xi = c.xi;
   switch (c.family) {
     case KORVATH_NORMAL:
-      return {-g / d, 1 / d, 0.0, 3.0};
+      return {xi - g / d, 1 / d, 0.0, 3.0};
     case KORVATH_TWO_POINT: {
       // Weight p = delta on lambda, 1 - p on xi; all mass at one value has
       // no skewness or kurtosis.
@@ -32,12 +33,10 @@ korvath_moments moments_of(const korvath_curve& c) {
               lam * (w + 2) * std::sqrt(e), lognormal_kurt(w)};
     }
     case KORVATH_SU: {
-      const double e = std::expm1(1 / (d * d)), w = 1 + e, h = std::fabs(g / d);
-      const shape_value v = su_shape(std::log(e), std::exp(-2 * h));
+      const su_moment_value v =
+          su_moments(std::expm1(1 / (d * d)), std::fabs(g / d));
       const double sign = g > 0 ? -1.0 : 1.0;  // gamma < 0: positive skewness
-      const double sd = lam * std::sqrt(0.5 * e * (w * std::cosh(2 * h) + 1));
-      return {xi + sign * lam * std::sqrt(w) * std::sinh(h), sd, sign * v.skew,
-              v.kurt};
+      return {xi + sign * lam * v.mean, lam * v.sd, sign * v.skew, v.kurt};
     }
     default: {  // SB; gamma < 0 is the mirror image y -> 1 - y
       const sb_value v = sb_moments(std::fabs(g), d);

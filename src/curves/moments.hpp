@@ -5,7 +5,7 @@
 
 namespace korvath::curves {
 
-// In double from the curve's float parameters: closed forms for SL, SU,
+// In double: closed forms for SL, SU,
 // normal and two-point, the quadrature of sb_moments for SB. The curve must
 // be valid.
 korvath_moments moments_of(const korvath_curve& c);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvath_fit_data_moments: the library's moment fit (jnsn_, or the exact
 // fit) on the sample moments of the data.
 #include <cmath>
@@ -46,10 +47,6 @@ int fit_data_moments(const double* x, const double* w, std::size_t n,
     out->curve = korvath_curve{};
     return out->status;
   }
-  out->gamma = out->curve.gamma;
-  out->delta = out->curve.delta;
-  out->lambda = out->curve.lambda;
-  out->xi = out->curve.xi;
   count_outside_range(out->curve, x, n, &out->below, &out->above);
   if (out->status == KORVATH_OK) describe_outside(out);
   return out->status;

@@ -36,8 +36,8 @@
 // lambda = -1 is the mirror image (-x is SL with lambda = +1, m and n
 // exchanged): r = n/p, the same gamma and delta, xi = mid + (p/2)(r+1)/(r-1).
 //
-// Normal: x = (zeta - gamma) / delta, so delta = 6z / (x4 - x1) and the mean
-// -gamma / delta is the mean of the four points.
+// Normal: x = xi + zeta / delta (gamma 0), so delta = 6z / (x4 - x1) and the
+// origin xi is the mean of the four points.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -55,7 +55,6 @@ constexpr double line_tolerance = 1e-9;
 
 void start(korvath_data_fit* out, int method) {
   *out = korvath_data_fit{};
-  out->gamma = out->delta = out->lambda = out->xi = NAN;
   out->method = method;
   out->core_fault = -1;
   out->converged = 1;
@@ -111,9 +110,9 @@ int fit_quantiles(const double* q, double z, korvath_data_fit* out) {
         std::fabs(np - 1) <= line_tolerance) {
       family = KORVATH_NORMAL;
       delta = 6 * z / (q[3] - q[0]);
-      gamma = -delta * ((q[0] + q[1]) + (q[2] + q[3])) / 4;
+      gamma = 0;
       lambda = 0;
-      xi = 0;
+      xi = q[1] + ((q[0] - q[1]) + (q[2] - q[1]) + (q[3] - q[1])) / 4;
     } else {
       family = KORVATH_SL;
       lambda = m >= n ? 1 : -1;
@@ -148,21 +147,11 @@ int fit_quantiles(const double* q, double z, korvath_data_fit* out) {
     lambda = p * (cosh_2c + cosh_2a) / sinh_2a;
     xi = mid - lambda / 2 - (lambda / 2) * sinh_2c / (cosh_2c + cosh_2a);
   }
-  out->gamma = gamma;
-  out->delta = delta;
-  out->lambda = lambda;
-  out->xi = xi;
-  out->curve.family = family;
-  out->curve.gamma = static_cast<float>(gamma);
-  out->curve.delta = static_cast<float>(delta);
-  out->curve.lambda = static_cast<float>(lambda);
-  out->curve.xi = static_cast<float>(xi);
+  out->curve = {family, gamma, delta, lambda, xi};
   char why[160];
-  if (!std::isfinite(gamma) || !std::isfinite(delta) ||
-      !std::isfinite(lambda) || !std::isfinite(xi) ||
-      korvath_curve_check(&out->curve, why, sizeof why) != KORVATH_OK) {
+  if (korvath_curve_check(&out->curve, why, sizeof why) != KORVATH_OK) {
     say(out->message,
-        "the percentile fit gave no curve with finite float parameters "
+        "the percentile fit gave no curve with finite parameters "
         "(ratio m n / p^2 = %.17g)",
         ratio);
     out->curve = korvath_curve{};
@@ -182,7 +171,7 @@ void count_outside(const korvath_curve& c, const double* x, std::size_t n,
     (c.lambda > 0 ? lo : hi) = c.xi;
   } else if (c.family == KORVATH_SB) {
     lo = c.xi;
-    hi = static_cast<double>(c.xi) + static_cast<double>(c.lambda);
+    hi = c.xi + c.lambda;
   } else {
     return;
   }
@@ -244,22 +233,20 @@ int fit_data_percentiles(const double* x, std::size_t n, double z, double* work,
 void describe_outside(korvath_data_fit* out) {
   const korvath_curve& c = out->curve;
   const double lo = c.xi;
-  const double hi = c.family == KORVATH_SB
-                        ? static_cast<double>(c.xi) + c.lambda
-                        : static_cast<double>(c.xi);
+  const double hi = c.family == KORVATH_SB ? c.xi + c.lambda : c.xi;
   if (out->below > 0 && out->above > 0) {
     say(out->message,
-        "%zu values lie at or below the fitted lower bound %g and %zu at or "
-        "above the upper bound %g (normal scores -inf and +inf)",
+        "%zu values lie at or below the fitted lower bound %.12g and %zu at or "
+        "above the upper bound %.12g (normal scores -inf and +inf)",
         out->below, lo, out->above, hi);
   } else if (out->below > 0) {
     say(out->message,
-        "%zu value%s at or below the fitted lower bound %g (normal score "
+        "%zu value%s at or below the fitted lower bound %.12g (normal score "
         "-inf)",
         out->below, out->below == 1 ? " lies" : "s lie", lo);
   } else if (out->above > 0) {
     say(out->message,
-        "%zu value%s at or above the fitted upper bound %g (normal score "
+        "%zu value%s at or above the fitted upper bound %.12g (normal score "
         "+inf)",
         out->above, out->above == 1 ? " lies" : "s lie", hi);
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvath_sample_moments: mean, sd, skewness and kurtosis of a sample, with
 // optional frequency weights, in one pass over memory.
 //
@@ -21,6 +22,12 @@
 // The mean is carried as an unevaluated sum hi + lo of two doubles, so that d
 // keeps its digits when the data sit on a large offset (1e9 + noise), and the
 // rounding error grows with log(n / B) rather than n.
+//
+// Scale. The central sums are kept in units of a power of two 2^e near the
+// spread (the block's largest distance from its pilot, and in a merge d), so
+// that their fourth powers neither overflow nor underflow: a spread of
+// 1e-200 or of 1e200 costs nothing, and only values whose distances exceed
+// the double range are refused. Powers of two scale exactly.
 //
 // Measured (tests/curves/data/sample_moments_test.cpp): relative errors below
 // 1e-13 in sd, skewness and kurtosis against compensated long-double sums for
@@ -60,12 +67,34 @@ inline void load(v4* v, const double* p) { std::memcpy(v, p, sizeof *v); }
 #define KORVATH_CLONES
 #endif
 
-// The central sums of a group of values about its mean hi + lo.
+// The scale of a group of values without spread.
+constexpr int no_spread = -100000;
+
+// The central sums of a group of values about its mean hi + lo, in units of
+// 2^e: the sums of (x - mean)^k are m_k 2^(k e).
 struct Sums {
   double n = 0;  // count, or sum of weights
   double hi = 0, lo = 0;
   double m2 = 0, m3 = 0, m4 = 0;
+  int e = no_spread;
 };
+
+// The exponent e with 2^e above a finite spread >= 0, kept where 2^-e is a
+// normal double.
+int scale_of(double spread) {
+  if (!(spread > 0)) return no_spread;
+  return std::clamp(std::ilogb(spread) + 1, -1000, 1022);
+}
+
+// The sums of s in units of 2^e, e >= s.e.
+void rescale(Sums& s, int e) {
+  if (s.e == e) return;
+  const int f = std::max(s.e - e, -4000);
+  s.m2 = std::ldexp(s.m2, 2 * f);
+  s.m3 = std::ldexp(s.m3, 3 * f);
+  s.m4 = std::ldexp(s.m4, 4 * f);
+  s.e = e;
+}
 
 // hi + lo = a + b exactly, hi the rounded sum (Knuth's TwoSum).
 inline void two_sum(double a, double b, double* hi, double* lo) {
@@ -75,15 +104,20 @@ inline void two_sum(double a, double b, double* hi, double* lo) {
   *hi = s;
 }
 
-Sums merge(const Sums& a, const Sums& b) {
+Sums merge(Sums a, Sums b) {
   if (a.n == 0) return b;
   if (b.n == 0) return a;
   const double na = a.n, nb = b.n, n = na + nb;
   // d = mean_b - mean_a; hi_b - hi_a is exact when the means are close.
-  const double d = (b.hi - a.hi) + (b.lo - a.lo);
-  const double dn = d / n;
+  const double d_raw = (b.hi - a.hi) + (b.lo - a.lo);
   Sums s;
   s.n = n;
+  s.e = std::max({a.e, b.e, scale_of(std::fabs(d_raw))});
+  if (!std::isfinite(d_raw)) s.e = 1022;  // the merge overflows: refused
+  rescale(a, s.e);
+  rescale(b, s.e);
+  const double d = std::ldexp(d_raw, -s.e);
+  const double dn = d / n;
   s.m2 = a.m2 + b.m2 + d * dn * na * nb;
   s.m3 = a.m3 + b.m3 + d * dn * dn * na * nb * (na - nb) +
          3 * dn * (na * b.m2 - nb * a.m2);
@@ -92,21 +126,32 @@ Sums merge(const Sums& a, const Sums& b) {
          6 * dn * dn * (na * na * b.m2 + nb * nb * a.m2) +
          4 * dn * (na * b.m3 - nb * a.m3);
   // mean = hi_a + (lo_a + d n_b / n), renormalised.
-  two_sum(a.hi, a.lo + dn * nb, &s.hi, &s.lo);
+  two_sum(a.hi, a.lo + (d_raw / n) * nb, &s.hi, &s.lo);
   return s;
 }
 
-// The block's central sums from its raw sums about the pilot K.
-Sums from_pilot(double n, double K, double S1, double S2, double S3,
+// The block's central sums from its raw sums about the pilot K, all in
+// units of 2^e.
+Sums from_pilot(double n, double K, int e, double S1, double S2, double S3,
                 double S4) {
   const double c = S1 / n;
   Sums s;
   s.n = n;
+  s.e = e;
   s.m2 = S2 - c * S1;
   s.m3 = S3 - 3 * c * S2 + 2 * c * c * S1;
   s.m4 = S4 - 4 * c * S3 + 6 * c * c * S2 - 3 * c * c * c * S1;
-  two_sum(K, c, &s.hi, &s.lo);
+  two_sum(K, std::ldexp(c, e), &s.hi, &s.lo);
   return s;
+}
+
+// The pilot mean of a block with a finite sum, or of values whose sum
+// overflows, summed at a 2^-11 scale.
+double pilot(const double* x, std::size_t nb, double sum) {
+  if (std::isfinite(sum)) return sum / static_cast<double>(nb);
+  double scaled = 0;
+  for (std::size_t i = 0; i < nb; ++i) scaled += x[i] * 0x1p-11;
+  return scaled / static_cast<double>(nb) * 0x1p11;
 }
 
 inline double lanes(const v4& a, const v4& b) {
@@ -114,7 +159,8 @@ inline double lanes(const v4& a, const v4& b) {
   return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
-// One block without weights. False when its sum is not finite.
+// One block without weights. False when a value is not finite or the
+// distances from the pilot mean overflow.
 KORVATH_CLONES
 bool block(const double* x, std::size_t nb, Sums* out, double* mn, double* mx) {
   v4 s0 = {0, 0, 0, 0}, s1 = s0;
@@ -139,11 +185,15 @@ bool block(const double* x, std::size_t nb, Sums* out, double* mn, double* mx) {
     least = std::min(least, x[i]);
     most = std::max(most, x[i]);
   }
-  if (!std::isfinite(sum)) return false;
-  const double K = sum / static_cast<double>(nb);
+  if (std::isnan(sum)) return false;
+  const double K = pilot(x, nb, sum);
+  const double spread = std::max(most - K, K - least);
+  if (!std::isfinite(spread)) return false;
+  const int scale = scale_of(spread);
+  const double u = scale == no_spread ? 1.0 : std::ldexp(1.0, -scale);
 
-  // S_k = sum (x - K)^k in two vectors of four lanes each.
-  const v4 k = {K, K, K, K};
+  // S_k = sum ((x - K) 2^-e)^k in two vectors of four lanes each.
+  const v4 k = {K, K, K, K}, su = {u, u, u, u};
   v4 a1 = {0, 0, 0, 0}, a2 = a1, a3 = a1, a4 = a1;
   v4 b1 = a1, b2 = a1, b3 = a1, b4 = a1;
   i = 0;
@@ -151,8 +201,8 @@ bool block(const double* x, std::size_t nb, Sums* out, double* mn, double* mx) {
     v4 d, e;
     load(&d, x + i);
     load(&e, x + i + 4);
-    d -= k;
-    e -= k;
+    d = (d - k) * su;
+    e = (e - k) * su;
     const v4 dd = d * d, ee = e * e;
     a1 += d;
     a2 += dd;
@@ -166,13 +216,13 @@ bool block(const double* x, std::size_t nb, Sums* out, double* mn, double* mx) {
   double S1 = lanes(a1, b1), S2 = lanes(a2, b2), S3 = lanes(a3, b3),
          S4 = lanes(a4, b4);
   for (; i < nb; ++i) {
-    const double d = x[i] - K, dd = d * d;
+    const double d = (x[i] - K) * u, dd = d * d;
     S1 += d;
     S2 += dd;
     S3 += dd * d;
     S4 += dd * dd;
   }
-  *out = from_pilot(static_cast<double>(nb), K, S1, S2, S3, S4);
+  *out = from_pilot(static_cast<double>(nb), K, scale, S1, S2, S3, S4);
   *mn = least;
   *mx = most;
   return true;
@@ -202,15 +252,20 @@ bool weighted_block(const double* x, const double* w, std::size_t nb, Sums* out,
     return true;
   }
   const double K = SW / W;
+  const double spread = std::max(most - K, K - least);
+  if (!std::isfinite(spread)) return false;
+  const int scale = scale_of(spread);
+  const double u = scale == no_spread ? 1.0 : std::ldexp(1.0, -scale);
   double S1 = 0, S2 = 0, S3 = 0, S4 = 0;
   for (std::size_t i = 0; i < nb; ++i) {
-    const double d = x[i] - K, wd = w[i] * d, wdd = wd * d;
+    if (!(w[i] > 0)) continue;
+    const double d = (x[i] - K) * u, wd = w[i] * d, wdd = wd * d;
     S1 += wd;
     S2 += wdd;
     S3 += wdd * d;
     S4 += wdd * d * d;
   }
-  *out = from_pilot(W, K, S1, S2, S3, S4);
+  *out = from_pilot(W, K, scale, S1, S2, S3, S4);
   *mn = std::min(*mn, least);
   *mx = std::max(*mx, most);
   return true;
@@ -272,7 +327,8 @@ int sample_moments(const double* x, const double* w, std::size_t n,
         return fail(out, KORVATH_E_NOT_FINITE);
       }
       say(out->message,
-          "the values near index %zu are too large to sum in double precision",
+          "the values near index %zu lie too far apart (or, with weights, "
+          "are too large) for double precision",
           start);
       return fail(out, KORVATH_E_RANGE);
     }
@@ -315,29 +371,34 @@ int sample_moments(const double* x, const double* w, std::size_t n,
         "the weights sum to %g: the corrected estimators need more than 3", N);
     return fail(out, KORVATH_E_ARGUMENT);
   }
+  // In units of 2^e (total.e): the ratios g1 = m3 / m2^1.5 and
+  // b2 = m4 / m2^2 do not depend on them.
   const double m2 = total.m2 / N, m3 = total.m3 / N, m4 = total.m4 / N;
-  if (!std::isfinite(m4) || !std::isfinite(m2) || !(m2 > 0)) {
-    say(out->message,
-        "the values are too large (up to %g in magnitude): their fourth "
-        "powers overflow double precision",
-        std::max(std::fabs(least), std::fabs(most)));
-    return fail(out, KORVATH_E_RANGE);
-  }
-  // g1 = m3 / m2^1.5, b2 = m4 / m2^2.
   const double g1 = m3 / (m2 * std::sqrt(m2));
   const double b2 = m4 / (m2 * m2);
   korvath_moments& m = out->moments;
   m.mean = total.hi + total.lo;
   if (estimator == KORVATH_PLAIN) {
-    m.sd = std::sqrt(m2);
+    m.sd = std::ldexp(std::sqrt(m2), total.e);
     m.skew = g1;
-    m.kurt = b2;
+    // Every sample has b2 >= g1^2 + 1 (equality for two values); rounding
+    // can take the computed b2 an ulp below, where no curve exists.
+    m.kurt = std::max(b2, g1 * g1 + 1);
   } else {
     // s^2 = M2 / (N - 1); G1 = g1 sqrt(N (N - 1)) / (N - 2);
     // G2 = ((N + 1) (b2 - 3) + 6) (N - 1) / ((N - 2) (N - 3)).
-    m.sd = std::sqrt(total.m2 / (N - 1));
+    m.sd = std::ldexp(std::sqrt(total.m2 / (N - 1)), total.e);
     m.skew = g1 * std::sqrt(N * (N - 1)) / (N - 2);
     m.kurt = ((N + 1) * (b2 - 3) + 6) * (N - 1) / ((N - 2) * (N - 3)) + 3;
+  }
+  if (!(m2 > 0) || !std::isfinite(m.mean) || !std::isfinite(m.sd) ||
+      !(m.sd > 0) || !std::isfinite(m.skew) || !std::isfinite(m.kurt)) {
+    say(out->message,
+        "the values (from %g to %g) lie too far apart for their moments in "
+        "double precision",
+        least, most);
+    m = {NAN, NAN, NAN, NAN};
+    return fail(out, KORVATH_E_RANGE);
   }
   out->status = KORVATH_OK;
   return KORVATH_OK;

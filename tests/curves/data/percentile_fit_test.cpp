@@ -65,11 +65,16 @@ TEST_P(ExactPoints, GiveTheParametersBack) {
   const auto near = [](double got, double want) {
     return std::fabs(got - want) <= 1e-12 * std::max(1.0, std::fabs(want));
   };
-  EXPECT_PRED2(near, f.gamma, k.gamma);
-  EXPECT_PRED2(near, f.delta, k.delta);
+  const korvath_curve& c = f.curve;
+  EXPECT_PRED2(near, c.delta, k.delta);
   if (k.family != KORVATH_NORMAL) {
-    EXPECT_PRED2(near, f.lambda, k.lambda);
-    EXPECT_PRED2(near, f.xi, k.xi);
+    EXPECT_PRED2(near, c.gamma, k.gamma);
+    EXPECT_PRED2(near, c.lambda, k.lambda);
+    EXPECT_PRED2(near, c.xi, k.xi);
+  } else {
+    // The normal curve is written about its mean: gamma 0, xi the mean.
+    EXPECT_EQ(c.gamma, 0);
+    EXPECT_PRED2(near, c.xi, -k.gamma / k.delta);
   }
   // The ratio: 1 on the SL line and at the normal point, else its side.
   if (k.family == KORVATH_SU) {
@@ -81,9 +86,6 @@ TEST_P(ExactPoints, GiveTheParametersBack) {
   if (k.family == KORVATH_SL || k.family == KORVATH_NORMAL) {
     EXPECT_NEAR(f.ratio, 1, 1e-12);
   }
-  // The float curve is the double one rounded.
-  EXPECT_EQ(f.curve.gamma, static_cast<float>(f.gamma));
-  EXPECT_EQ(f.curve.xi, static_cast<float>(f.xi));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,10 +275,10 @@ TEST(PercentileFit, RecoversTheParametersOfALargeSample) {
     korvath_data_fit f;
     ASSERT_EQ(korvath_fit_data_percentiles(x.data(), x.size(), 0, nullptr, &f),
               KORVATH_OK);
-    EXPECT_NEAR(f.gamma, c.gamma, 0.05) << c.name;
-    EXPECT_NEAR(f.delta / c.delta, 1, 0.03) << c.name;
-    EXPECT_NEAR(f.lambda / c.lambda, 1, 0.05) << c.name;
-    EXPECT_NEAR(f.xi, c.xi, 0.05 * c.lambda) << c.name;
+    EXPECT_NEAR(f.curve.gamma, c.gamma, 0.05) << c.name;
+    EXPECT_NEAR(f.curve.delta / c.delta, 1, 0.03) << c.name;
+    EXPECT_NEAR(f.curve.lambda / c.lambda, 1, 0.05) << c.name;
+    EXPECT_NEAR(f.curve.xi, c.xi, 0.05 * c.lambda) << c.name;
   }
 }
 
