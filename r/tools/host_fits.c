@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: MIT
  * host_fits.c - writes tests/data/host_fits.csv: a table of moment sets
  * across the Johnson families with the curve that the curve layer fits to
  * each, for the host tests (R, Python) to compare their own results against.
@@ -7,8 +8,8 @@
  *      -Wl,-rpath,build -o host_fits && ./host_fits >tests/data/host_fits.csv
  *
  * Columns: the moments (kurt empty for the three-moment fit), the family, the
- * four float parameters written with 17 significant digits (so that a double
- * read from the file is the float exactly), the fit (moments: korvath_fit,
+ * four double parameters written with 17 significant digits (so that a
+ * double read from the file is the parameter exactly), the fit (moments: korvath_fit,
  * three: korvath_fit3, exact: korvath_fit_exact) and its status.
  */
 #include <stdio.h>
@@ -49,6 +50,13 @@ static const struct fit_case cases[] = {
     {"exact", 0.0, 1.0, 0.5, 2.6},
     {"exact", 2.0, 1.0, 1.0, 4.8293},
     {"exact", 5.0, 2.0, 0.0, 3.0},
+    /* far from 0, and tiny and huge spreads: the location and scale are
+     * placed in double */
+    {"moments", 1e8, 1.0, 0.5, 3.5},
+    {"exact", 1e8, 1.0, 0.5, 3.5},
+    {"exact", 1e9, 1e-3, 0.0, 3.0},
+    {"exact", 5.0, 1e-200, -0.8, 3.2},
+    {"exact", -1e12, 1e200, 2.0, 20.0},
 };
 
 static const char *family_names[] = {"", "SL", "SU", "SB", "normal",
@@ -59,7 +67,7 @@ int main(void)
   size_t i;
   printf("# Moment sets and the curves fitted to them by libkorvath_curves "
          "(korvath_fit, korvath_fit3, korvath_fit_exact), written by "
-         "r/tools/host_fits.c; parameters are floats in 17 digits\n");
+         "r/tools/host_fits.c; parameters are doubles in 17 digits\n");
   printf("mean,sd,skew,kurt,family,gamma,delta,lambda,xi,fit,status\n");
   for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const struct fit_case *c = &cases[i];
