@@ -547,15 +547,18 @@ def fit_rows():
     # adversarial requests: bounded work, never converged with no curve
     rows.append(("huge_skew_kurt_beyond_float", 0.0, 1.0, 1e20, 1e41, "E_RANGE"))
     rows.append(("huge_skew_sb", 0.0, 1.0, 1e8, 1.2154404690356792e16, "bounded"))
-    rows.append(("sd_beyond_float", 0.0, 1e39, 0.5, 4.0, "E_RANGE"))
-    rows.append(("mean_beyond_float", 1e39, 1.0, 0.5, 4.0, "E_RANGE"))
-    rows.append(("sd_below_float", 0.0, 1e-300, 0.5, 4.0, "E_RANGE"))
     rows.append(("kurt_beyond_float", 0.0, 1.0, 1e15, 5e39, "E_RANGE"))
     rows.append(("huge_skew_su", 0.0, 1.0, 1e15, 3e38, "bounded"))
-    rows.append(("large_mean_small_sd", 3e38, 1e-30, 0.5, 4.0, "bounded"))
-    rows.append(("mean_1e8_sd_1", 1e8, 1.0, 0.5, 4.0, "bounded"))
-    rows.append(("tiny_sd", 0.0, 1.2e-38, 0.5, 4.0, "bounded"))
-    rows.append(("large_sd", 0.0, 3e38, 0.5, 4.0, "bounded"))
+    rows.append(("large_sd", 0.0, 1e306, 0.5, 4.0, "bounded"))
+    rows.append(("sd_subnormal", 0.0, 1e-310, 0.5, 4.0, "E_RANGE"))
+    # location and scale far beyond single precision: placed in double
+    rows.append(("mean_beyond_float", 1e39, 1.0, 0.5, 4.0, "su"))
+    rows.append(("sd_beyond_float", 0.0, 1e39, 0.5, 4.0, "su"))
+    rows.append(("sd_below_float", 0.0, 1e-300, 0.5, 4.0, "su"))
+    rows.append(("large_mean_small_sd", 3e38, 1e-30, 0.5, 4.0, "su"))
+    rows.append(("mean_1e8_sd_1", 1e8, 1.0, 0.5, 4.0, "su"))
+    rows.append(("mean_1e12_sd_1e-3", 1e12, 1e-3, -0.8, 3.2, "sb"))
+    rows.append(("tiny_sd", 0.0, 1.2e-38, 0.5, 4.0, "su"))
     rows.append(("large_skew_sb_edge", 0.0, 1.0, 1e4, 1e8 + 1.0001, "bounded"))
     return rows
 

@@ -24,7 +24,7 @@
 // beyond the rounding of its location is returned; converged says that this
 // error, computed from the returned parameters, is within tolerance. Every input gets a bounded amount of work: at
 // most 100 steps of the one-dimensional solve (and 100 for its bracket), and
-// at most three Newton iterations of 60 steps of at most 30 halvings, each
+// at most four Newton iterations of 60 steps of at most 30 halvings, each
 // one quadrature of at most 139 panels.
 #include <algorithm>
 #include <cmath>
@@ -252,9 +252,18 @@ struct errors {
 
 double or_inf(double e) { return std::isnan(e) ? inf : e; }
 
-errors moment_errors(const korvath_moments& got, double mean, double sd,
-                     double skew, double kurt) {
-  return {or_inf(std::fabs(got.mean - mean) / sd),
+// got: the moments about xi. The mean error (xi - mean) + (got mean - xi)
+// is formed with the difference xi - mean exact (as a sum of two doubles),
+// so that it is the error of the curve's mean, not the rounding of its
+// evaluation.
+errors moment_errors(const korvath_curve& c, const korvath_moments& got,
+                     double mean, double sd, double skew, double kurt) {
+  // hi + lo = xi - mean exactly (Knuth's TwoSum).
+  const double hi = c.xi - mean;
+  const double part = hi - c.xi;
+  const double lo = (c.xi - (hi - part)) + (-mean - part);
+  const double mean_error = (hi + got.mean) + lo;
+  return {or_inf(std::fabs(mean_error) / sd),
           or_inf(std::fabs(got.sd - sd) / sd),
           or_inf(std::fabs(got.skew - skew)),
           or_inf(std::fabs(got.kurt - kurt) / kurt)};
@@ -264,7 +273,7 @@ errors moment_errors(const korvath_moments& got, double mean, double sd,
 // mean of a curve is xi + (mean - xi), and each of the two terms carries up
 // to a unit in the last place of a double (a mean of 1e12 with sd 1 is held
 // to 1e-4 sd, and an SB curve of negative skewness next to the lognormal
-// line has its xi 10^4 sd away).
+// line has its xi up to 10^10 sd away).
 double mean_excess(const korvath_curve& c, const errors& e, double mean,
                    double sd) {
   const double floor =
@@ -328,12 +337,12 @@ struct best_curve {
   void offer(const korvath_curve& c, double mean, double sd, double skew,
              double kurt) {
     if (check_curve(c, nullptr, 0) != KORVATH_OK) return;
-    offer(c, moments_of(c), mean, sd, skew, kurt);
+    offer(c, moments_about_xi(c), mean, sd, skew, kurt);
   }
-  // A valid curve with its moments.
+  // A valid curve with its moments about xi.
   void offer(const korvath_curve& c, const korvath_moments& m, double mean,
              double sd, double skew, double kurt) {
-    const errors e = moment_errors(m, mean, sd, skew, kurt);
+    const errors e = moment_errors(c, m, mean, sd, skew, kurt);
     const double r = tolerance_ratio(c, e, mean, sd), err = e.largest();
     if (any) {
       const bool within = r <= 1, best_within = ratio <= 1;
@@ -376,6 +385,27 @@ solution refine(bool su, double abs_skew, double kurt) {
     if (!(sol.residual <= other.residual)) sol = other;
     sol.iterations = before + other.iterations;
   }
+  if (!sol.converged) {
+    // Next to the line and the normal point, where delta and gamma both grow
+    // without bound: from the lognormal curve of the skewness, its delta and
+    // the q whose kurtosis deficit below the line is the requested one (the
+    // deficit grows linearly from q = 0).
+    const double line = lognormal_kurt(1 + lognormal_e(abs_skew * abs_skew));
+    const double ln_delta =
+        -0.5 * std::log(std::log1p(lognormal_e(abs_skew * abs_skew)));
+    constexpr double probe = 1e-3;
+    const double deficit = line - sb_shape_q(ln_delta, probe).kurt;
+    const double q =
+        std::clamp(probe * (line - kurt) / deficit, 1e-300, 0.5);
+    if (std::isfinite(q)) {
+      solution other =
+          newton(sb_shape_q, sb_q_range, ln_delta, q, abs_skew, kurt);
+      other.x1 = -std::exp(other.x0) * std::log(other.x1);
+      const int before = sol.iterations;
+      if (!(sol.residual <= other.residual)) sol = other;
+      sol.iterations = before + other.iterations;
+    }
+  }
   return sol;
 }
 
@@ -405,17 +435,20 @@ int fit_exact(double mean, double sd, double skew, double kurt,
   // the tolerance (an SB or SU curve there has gamma without bound, and an SB
   // curve of negative skewness a location so far away that its mean carries
   // the rounding of it); likewise the normal curve next to the normal point,
-  // where the SU and SB shapes have delta without bound.
+  // where the SU and SB shapes have delta without bound, and the two-point
+  // curve next to the boundary, where the SB shape has delta near 0 (a
+  // sample of two values lies on it in exact arithmetic).
   if (b1 > 0 && std::fabs(kurt - line) <= tolerance * kurt) {
     best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
   }
   if (std::fabs(skew) <= tolerance && std::fabs(kurt - 3) <= tolerance * kurt) {
     best.offer(place_normal(mean, sd), mean, sd, skew, kurt);
   }
-  if (kurt == boundary) {
+  if (kurt - boundary <= tolerance * kurt) {
     best.offer(place_two_point(mean, sd, skew), mean, sd, skew, kurt);
-  } else if (best.within()) {
-    // The line or the point is the curve.
+  }
+  if (best.within()) {
+    // The line, the point or the boundary is the curve.
   } else if (kurt == line) {
     if (!best.any) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
   } else {

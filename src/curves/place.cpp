@@ -29,8 +29,7 @@ korvath_curve place_su(double gamma, double delta, double mean, double sd,
   const double lambda = sd / v.sd;
   const double xi = mean - sign * lambda * v.mean;
   if (moments != nullptr) {
-    *moments = {xi + sign * lambda * v.mean, lambda * v.sd, sign * v.skew,
-                v.kurt};
+    *moments = {sign * lambda * v.mean, lambda * v.sd, sign * v.skew, v.kurt};
   }
   return {KORVATH_SU, gamma, delta, lambda, xi};
 }
@@ -43,7 +42,7 @@ korvath_curve place_sb(double gamma, double delta, double mean, double sd,
   const double lambda = sd / std::sqrt(v.mu2);
   const double xi = mean - lambda * m1;
   if (moments != nullptr) {
-    *moments = {xi + lambda * m1, lambda * std::sqrt(v.mu2),
+    *moments = {lambda * m1, lambda * std::sqrt(v.mu2),
                 (gamma < 0 ? -1 : 1) * v.skew, v.kurt};
   }
   return {KORVATH_SB, gamma, delta, lambda, xi};

@@ -16,7 +16,7 @@ korvath_curve place_sl(double delta, double sign, double mean, double sd);
 
 // The SU curve of the shape (gamma, delta): lambda from the sd of the
 // shape, xi from its mean. moments (may be null) receives the curve's
-// moments as moments_of computes them.
+// moments as moments_about_xi computes them (the mean as mean - xi).
 korvath_curve place_su(double gamma, double delta, double mean, double sd,
                        korvath_moments* moments);
 

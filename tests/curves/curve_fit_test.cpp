@@ -117,16 +117,17 @@ std::vector<BadArgument> bad_arguments() {
     for (int a = 0; a < n; ++a) {
       for (const Bad& b : bads) {
         if (a == 1 && b.value < 0) continue;  // a negative sd is its own fault
+        // The location and scale are placed in double: only the shape
+        // moments reach single precision.
+        if (a < 2 && b.status == KORVATH_E_RANGE) continue;
         out.push_back(
             {f, a, b.value, b.status,
              std::string(fit_name(f)) + "_" + arg_names[a] + "_" + b.name});
       }
     }
-    // sd positive but below the least normal float, and a negative sd
-    out.push_back({f, 1, 1e-300, KORVATH_E_RANGE,
-                   std::string(fit_name(f)) + "_sd_below_float"});
-    out.push_back({f, 1, 1e-39, KORVATH_E_RANGE,
-                   std::string(fit_name(f)) + "_sd_subnormal_float"});
+    // sd positive but below the least normal double, and a negative sd
+    out.push_back({f, 1, 1e-310, KORVATH_E_RANGE,
+                   std::string(fit_name(f)) + "_sd_subnormal"});
     out.push_back({f, 1, -1.0, KORVATH_E_NEGATIVE_SD,
                    std::string(fit_name(f)) + "_sd_negative"});
   }
@@ -285,8 +286,8 @@ korvath_test::curve_moments reference_moments(const korvath_curve& c) {
       return korvath_test::su_moments(g, d, l, xi);
     case KORVATH_SB:
       return korvath_test::sb_moments(g, d, l, xi);
-    case KORVATH_NORMAL:
-      return {-g / d, 1 / d, 0, 3};
+    case KORVATH_NORMAL:  // z = gamma + delta (x - xi)
+      return {xi - g / d, 1 / d, 0, 3};
     default: {
       const double pq = d * (1 - d);
       return {(1 - d) * xi + d * l, std::fabs(l - xi) * std::sqrt(pq),
@@ -302,34 +303,31 @@ double moment_error(const korvath_test::curve_moments& m, const FitCase& c) {
                    std::fabs(m.kurt - c.kurt) / c.kurt});
 }
 
-// The tolerance of a converged result: mean and sd within 1e-6 of sd (the
-// mean beyond the float rounding of xi, half a float ulp), skewness within
-// 1e-5, kurtosis within 1e-5 of itself; and a little for the double
-// evaluation of the moments.
-double xi_rounding(const korvath_curve& c, double sd) {
-  return 0.5 * std::ldexp(std::fabs(c.xi), -23) / sd;
+// The tolerance of a converged result: every moment within
+// KORVATH_EXACT_TOLERANCE (mean and sd in units of sd, kurtosis relative),
+// the mean beyond the double rounding of its two terms xi and mean - xi;
+// and a little for the double evaluation of the reference moments.
+constexpr double slack = 2e-11;
+
+double xi_rounding(const korvath_curve& c, double mean, double sd) {
+  return std::ldexp(std::fabs(c.xi) + std::fabs(mean - c.xi), -52) / sd;
 }
 
-// The largest max_error of a converged result. The allowance for the
-// rounding of xi stops at one sd: a curve whose mean misses by more than the
-// sd is no fit of the request, whatever the rounding of its parameters (a
-// request that no float curve can represent is a fault).
-double largest_tolerance(const korvath_curve& c, double sd) {
-  return 1e-5 + std::min(xi_rounding(c, sd), 1.0) + 1e-9;
+// The largest max_error of a converged result.
+double largest_tolerance(const korvath_curve& c, double mean, double sd) {
+  return KORVATH_EXACT_TOLERANCE + xi_rounding(c, mean, sd) + slack;
 }
 
 std::string within_tolerance(const korvath_test::curve_moments& m,
                              const FitCase& fc, const korvath_curve& c) {
-  const double slack = 1e-9;
+  constexpr double tol = KORVATH_EXACT_TOLERANCE + slack;
   std::string out;
   if (std::fabs(m.mean - fc.mean) / fc.sd >
-      1e-6 + xi_rounding(c, fc.sd) + slack)
+      tol + 2 * xi_rounding(c, fc.mean, fc.sd))
     out += " mean " + show(m.mean);
-  if (std::fabs(m.sd - fc.sd) / fc.sd > 1e-6 + slack)
-    out += " sd " + show(m.sd);
-  if (std::fabs(m.skew - fc.skew) > 1e-5 + slack)
-    out += " skew " + show(m.skew);
-  if (std::fabs(m.kurt - fc.kurt) / fc.kurt > 1e-5 + slack)
+  if (std::fabs(m.sd - fc.sd) / fc.sd > tol) out += " sd " + show(m.sd);
+  if (std::fabs(m.skew - fc.skew) > tol) out += " skew " + show(m.skew);
+  if (std::fabs(m.kurt - fc.kurt) / fc.kurt > tol)
     out += " kurt " + show(m.kurt);
   return out;  // empty when within tolerance
 }
@@ -373,7 +371,7 @@ TEST_P(ExactFit, ReturnsWhatTheCaseExpects) {
     EXPECT_TRUE(status == KORVATH_OK || status == KORVATH_W_SUBSTITUTE)
         << where;
     ASSERT_TRUE(finite_curve(c)) << where;
-    EXPECT_LE(e.max_error, largest_tolerance(c, fc.sd)) << where;
+    EXPECT_LE(e.max_error, largest_tolerance(c, fc.mean, fc.sd)) << where;
   }
   if (status >= KORVATH_E_NEGATIVE_SD) {
     EXPECT_FALSE(e.converged) << where;
@@ -392,12 +390,14 @@ TEST_P(ExactFit, ReturnsWhatTheCaseExpects) {
   if (fc.expect != "any") {
     EXPECT_EQ(c.family, family_code(fc.expect)) << where;
   }
-  // max_error is honest: the independent moments of the float curve give
-  // the same error
+  // max_error is honest: the independent moments of the curve give the same
+  // error
   const korvath_test::curve_moments m = reference_moments(c);
   const double recheck = moment_error(m, fc);
   EXPECT_EQ(within_tolerance(m, fc, c), "") << where;
-  EXPECT_NEAR(e.max_error, recheck, 1e-9 + 1e-3 * recheck) << where;
+  EXPECT_NEAR(e.max_error, recheck,
+              slack + 2 * xi_rounding(c, fc.mean, fc.sd) + 1e-3 * recheck)
+      << where;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExactFit, ::testing::ValuesIn(fit_cases()),

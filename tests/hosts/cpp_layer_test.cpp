@@ -252,9 +252,8 @@ TEST(Faults, SurfacedAsEnumsWithMessagesNamingTheArgument) {
   for (const Case& k : {Case{NAN, 1, 0.5, 4, fault::not_finite, "mean"},
                         Case{0, INFINITY, 0.5, 4, fault::not_finite, "sd"},
                         Case{0, 1, 0.5, NAN, fault::not_finite, "kurt"},
-                        Case{0, 1e39, 0.5, 4, fault::out_of_range, "sd"},
-                        Case{1e39, 1, 0.5, 4, fault::out_of_range, "mean"},
-                        Case{0, 1e-50, 0.5, 4, fault::out_of_range, "sd"},
+                        Case{0, 1e-310, 0.5, 4, fault::out_of_range, "sd"},
+                        Case{0, 1, 1e39, 4, fault::out_of_range, "skew"},
                         Case{0, 1, 0.5, -1.2, fault::negative_kurt, "beta2"}}) {
     const korvath::FitResult r = korvath::fit(k.mean, k.sd, k.skew, k.kurt);
     EXPECT_EQ(r.fault, k.expected) << k.names;

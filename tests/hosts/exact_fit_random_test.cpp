@@ -28,6 +28,8 @@ using korvath::fault;
 using korvath_test::curve_moments;
 using korvath_test::kMean;
 using korvath_test::kSd;
+using korvath_test::kSlack;
+using korvath_test::kTolerance;
 using korvath_test::lognormal_line_kurt;
 using korvath_test::mean_floor;
 using korvath_test::measure;
@@ -67,8 +69,12 @@ Request Draw(std::mt19937_64& rng) {
 // The fit's SB curves next to the boundary line have delta down to 1e-5,
 // for which panels of delta / 2 over the whole range would be millions.
 // Where the narrow window misses the range, all panels are narrow.
+// A negative gamma is the mirror image of the curve with -gamma, as in
+// sb_moments.
 curve_moments SbTruth(double gamma, double delta, double lambda, double xi) {
   using real = long double;
+  const bool mirrored = gamma < 0;
+  if (mirrored) gamma = -gamma;
   const auto& rule = korvath_test::sb_detail::legendre20();
   real from, to;
   korvath_test::sb_detail::support(gamma, delta, from, to);
@@ -108,9 +114,11 @@ curve_moments SbTruth(double gamma, double delta, double lambda, double xi) {
     acc[2] += w * d * d * d * d;
   });
   const real mu2 = c[0];
-  return {static_cast<double>(xi + lambda * m1),
+  const real skew = c[1] / (mu2 * std::sqrt(mu2));
+  const real mean = mirrored ? xi + lambda * (1 - m1) : xi + lambda * m1;
+  return {static_cast<double>(mean),
           static_cast<double>(lambda * std::sqrt(mu2)),
-          static_cast<double>(c[1] / (mu2 * std::sqrt(mu2))),
+          static_cast<double>(mirrored ? -skew : skew),
           static_cast<double>(c[2] / (mu2 * mu2))};
 }
 
@@ -132,20 +140,31 @@ TEST(ExactFitRandom, EveryPointConvergesOrSaysItHasNot) {
       continue;
     }
     const moment_errors e = measure(truth(r.curve, SbTruth), q.skew, q.kurt);
-    EXPECT_NEAR(r.status.max_error, e.max(), 1e-9 + 1e-6 * e.max());
-    if (!r.status.converged) continue;
+    EXPECT_NEAR(r.status.max_error, e.max(),
+                kSlack + 2 * mean_floor(r.curve) + 1e-6 * e.max());
+    if (!r.status.converged) {
+      // The quadrature's noise floor: strongly skewed SB curves next to the
+      // boundary line (delta about 1e-5) miss the skewness by up to a few
+      // 1e-9 and say so.
+      EXPECT_TRUE(std::fabs(q.skew) > 10 &&
+                  q.kurt - (q.skew * q.skew + 1) < 0.01 &&
+                  r.status.max_error < 1e-8)
+          << "max_error " << r.status.max_error;
+      continue;
+    }
     ++converged;
     worst_converged =
         std::max({worst_converged, e.mean - 2 * mean_floor(r.curve), e.sd,
                   e.skew, e.kurt});
-    EXPECT_LE(e.mean, 1e-6 + 2 * mean_floor(r.curve));
-    EXPECT_LE(e.sd, 1e-6);
-    EXPECT_LE(e.skew, 1e-5);
-    EXPECT_LE(e.kurt, 1e-5);
-    // The family of the moments, but for the SL curve within float reach
-    // of the lognormal line.
+    const double tol = kTolerance + kSlack;
+    EXPECT_LE(e.mean, tol + 2 * mean_floor(r.curve));
+    EXPECT_LE(e.sd, tol);
+    EXPECT_LE(e.skew, tol);
+    EXPECT_LE(e.kurt, tol);
+    // The family of the moments, but for the SL curve within reach of the
+    // lognormal line.
     const double line = lognormal_line_kurt(q.skew * q.skew);
-    if (!(std::fabs(q.kurt - line) < 1e-6 * q.kurt &&
+    if (!(std::fabs(q.kurt - line) <= kTolerance * q.kurt &&
           r.curve.type() == family::sl)) {
       EXPECT_EQ(r.curve.type(), q.kurt > line ? family::su : family::sb);
     }
@@ -155,8 +174,9 @@ TEST(ExactFitRandom, EveryPointConvergesOrSaysItHasNot) {
             << ", largest error of a converged fit (the mean beyond rounding) "
             << worst_converged << "\n";
   RecordProperty("converged", converged);
-  // Every point of this set converged when the test was written.
-  EXPECT_EQ(converged, kPoints);
+  // 9,977 of the points converged to 1e-10 when the tolerance was set; the
+  // rest are the strongly skewed SB curves at the boundary above.
+  EXPECT_GE(converged, kPoints - 30);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ using korvath::fault;
 using korvath_test::curve_moments;
 using korvath_test::kMean;
 using korvath_test::kSd;
+using korvath_test::kSlack;
+using korvath_test::kTolerance;
 using korvath_test::lognormal_line_kurt;
 using korvath_test::mean_floor;
 using korvath_test::measure;
@@ -120,13 +122,13 @@ TEST(SlMoments, MatchTheClosedForm) {
   }
 }
 
-// The tolerances of the exact fit: mean and sd to 1e-6 (plus the rounding of
-// the location), skewness and kurtosis to 1e-5 where the family can match
-// them.
+// The tolerance of the exact fit (plus the rounding of the location for the
+// mean), skewness and kurtosis where the family can match them.
 bool WithinTolerance(const moment_errors& e, const Curve& c, bool skew_free,
                      bool kurt_free) {
-  return e.mean <= 1e-6 + 2 * mean_floor(c) && e.sd <= 1e-6 &&
-         (!skew_free || e.skew <= 1e-5) && (!kurt_free || e.kurt <= 1e-5);
+  const double tol = kTolerance + kSlack;
+  return e.mean <= tol + 2 * mean_floor(c) && e.sd <= tol &&
+         (!skew_free || e.skew <= tol) && (!kurt_free || e.kurt <= tol);
 }
 
 // The family of the curve with these moments: SU above the lognormal line,
@@ -171,8 +173,8 @@ void PrintRow(const char* region, const char* fit, const Tally& t) {
 // Over the grid: the exact fit converges everywhere and returns the curve of
 // the family the moments belong to (in jnsn_'s tolerance bands too: an SU or
 // SB curve next to the lognormal line, the normal point and the boundary),
-// whose moments by independent truth are the requested ones: mean and sd to
-// 1e-6 (plus the rounding of the location), skewness and kurtosis to 1e-5.
+// whose moments by independent truth are the requested ones: every moment
+// within the tolerance of 1e-10 (the mean plus the rounding of the location).
 // Its status reports the error the truth measures, and the curve is never
 // worse than jnsn_'s. A table sets the two fits side by side: points, fits
 // without fault (jnsn_) or converged (exact), fits within the tolerances, and
@@ -191,20 +193,23 @@ TEST(ExactFitGrid, EveryPointGetsItsMomentsNoWorseThanTheLibrary) {
 
     EXPECT_TRUE(ex.status.converged);
     EXPECT_EQ(ex.fault, fault::none);
-    // Within float reach of the lognormal line the SL curve is as good.
+    // Within reach of the lognormal line the SL curve is as good.
     const double line = lognormal_line_kurt(double(skew) * skew);
-    if (!(std::fabs(kurt - line) < 1e-6 * kurt &&
+    if (!(std::fabs(kurt - line) <= kTolerance * kurt &&
           ex.curve.type() == family::sl)) {
       EXPECT_EQ(ex.curve.type(), FamilyOfMoments(skew, kurt));
     }
     max_iterations = std::max(max_iterations, ex.status.iterations);
 
     const moment_errors e = measure(truth(ex.curve), skew, kurt);
-    EXPECT_LE(e.mean, 1e-6 + 2 * mean_floor(ex.curve));
-    EXPECT_LE(e.sd, 1e-6);
-    EXPECT_LE(e.skew, 1e-5);
-    EXPECT_LE(e.kurt, 1e-5);
-    EXPECT_NEAR(ex.status.max_error, e.max(), 1e-9 + 1e-9 * e.max());
+    EXPECT_LE(e.mean, kTolerance + kSlack + 2 * mean_floor(ex.curve));
+    EXPECT_LE(e.sd, kTolerance + kSlack);
+    EXPECT_LE(e.skew, kTolerance + kSlack);
+    EXPECT_LE(e.kurt, kTolerance + kSlack);
+    // The reported error is the measured one but for the rounding of the
+    // mean's two terms, which the reference sees and a double cannot.
+    EXPECT_NEAR(ex.status.max_error, e.max(),
+                kSlack + 2 * mean_floor(ex.curve) + 1e-9 * e.max());
 
     const moment_errors le = measure(truth(lib.curve), skew, kurt);
     if (lib.fault == fault::none && std::isfinite(le.max())) {
@@ -240,8 +245,8 @@ TEST(ExactFitGrid, EveryPointGetsItsMomentsNoWorseThanTheLibrary) {
   std::cout << "most Newton steps at a point: " << max_iterations << "\n";
 }
 
-// Moments with no curve, or none that float parameters can hold: a fault
-// with a message that names the argument. sd = 0 puts all mass at the mean
+// Moments with no curve, or none that doubles can hold: a fault with a
+// message that names the argument. sd = 0 puts all mass at the mean
 // exactly.
 TEST(ExactFit, FaultsAndDegenerateMoments) {
   struct Case {
@@ -256,9 +261,7 @@ TEST(ExactFit, FaultsAndDegenerateMoments) {
                         Case{kNan, 2, 0.5, 4, fault::not_finite, "mean"},
                         Case{1, 2, -0.5, kNan, fault::not_finite, "kurt"},
                         Case{1, 2, -0.5, -1, fault::negative_kurt, "beta2"},
-                        Case{0, 1e39, 0.5, 4, fault::out_of_range, "sd"},
-                        Case{1e39, 1, 0.5, 4, fault::out_of_range, "mean"},
-                        Case{0, 1e-300, 0.5, 4, fault::out_of_range, "sd"},
+                        Case{0, 1e-310, 0.5, 4, fault::out_of_range, "sd"},
                         Case{0, 1, 1e15, 5e39, fault::out_of_range, "kurt"},
                         Case{0, 1, 1e20, 1e41, fault::out_of_range, "kurt"},
                         Case{3.5, 0, 0.7, 9, fault::none, ""}}) {
@@ -273,8 +276,9 @@ TEST(ExactFit, FaultsAndDegenerateMoments) {
     if (c.expected == fault::none) {
       EXPECT_TRUE(r.status.converged);
       EXPECT_EQ(r.curve.type(), family::two_point);
-      EXPECT_EQ(r.curve.xi(), 3.5f);
-      EXPECT_EQ(r.curve.delta(), 0.0f);
+      EXPECT_EQ(r.curve.xi(), 3.5);
+      EXPECT_EQ(r.curve.lambda(), 3.5);
+      EXPECT_EQ(r.curve.delta(), 0.0);
       EXPECT_EQ(r.status.max_error, 0.0);
     } else {
       EXPECT_FALSE(r.status.converged);
@@ -282,7 +286,7 @@ TEST(ExactFit, FaultsAndDegenerateMoments) {
   }
 }
 
-// Requests a float curve cannot meet, or only barely: the fit returns in
+// Requests a curve can meet only barely, or not at all: the fit returns in
 // bounded time, and converged means finite parameters within tolerance.
 TEST(ExactFit, ExtremeRequestsReturnAndReportHonestly) {
   for (const auto& [skew, kurt] :
@@ -322,10 +326,11 @@ TEST(ExactFit, TheBandsGetTheirOwnFamily) {
     EXPECT_EQ(r.curve.type(), k.expected);
     EXPECT_TRUE(r.status.converged);
     const curve_moments m = truth(r.curve);
-    EXPECT_NEAR(m.mean, 1, 2e-6);
-    EXPECT_NEAR(m.sd, 2, 2e-6);
-    EXPECT_NEAR(m.skew, k.skew, 1e-5);
-    EXPECT_NEAR(m.kurt / k.kurt, 1, 1e-5);
+    const double tol = kTolerance + kSlack;
+    EXPECT_NEAR(m.mean, 1, 2 * (tol + 2 * mean_floor(r.curve)));
+    EXPECT_NEAR(m.sd, 2, 2 * tol);
+    EXPECT_NEAR(m.skew, k.skew, tol);
+    EXPECT_NEAR(m.kurt / k.kurt, 1, tol);
   }
   // The SU curve of skew 1, kurt 4.838826 for mean 1, sd 2.
   const korvath::ExactFitResult r = korvath::fit_exact(1, 2, 1, 4.838826);
@@ -349,9 +354,9 @@ TEST(ExactFit, StronglySkewedMomentsBeyondTheGrid) {
         kurt > lognormal_line_kurt(skew * skew) ? family::su : family::sb;
     EXPECT_EQ(r.curve.type(), expected);
     const curve_moments m = truth(r.curve);
-    EXPECT_LE(std::fabs(m.sd - 1), 1e-6);
-    EXPECT_LE(std::fabs(m.skew - skew), 1e-5);
-    EXPECT_LE(std::fabs(m.kurt - kurt) / kurt, 1e-5);
+    EXPECT_LE(std::fabs(m.sd - 1), kTolerance + kSlack);
+    EXPECT_LE(std::fabs(m.skew - skew), kTolerance + kSlack);
+    EXPECT_LE(std::fabs(m.kurt - kurt) / kurt, kTolerance + kSlack);
   }
 }
 

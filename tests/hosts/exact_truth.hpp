@@ -32,8 +32,8 @@ inline curve_moments truth(const korvath::Curve& c,
       return sb(g, d, l, x);
     case family::sl:
       return sl_moments(g, d, l, x);
-    case family::normal:
-      return {-g / d, 1 / d, 0, 3};
+    case family::normal:  // z = gamma + delta (x - xi)
+      return {x - g / d, 1 / d, 0, 3};
     case family::two_point: {
       const double pq = d * (1 - d);
       return {(1 - d) * x + d * l, (l - x) * std::sqrt(pq),
@@ -63,13 +63,16 @@ inline moment_errors measure(const curve_moments& m, double skew, double kurt) {
   return e;
 }
 
-// The float location xi and the offset mean - xi each carry half a unit in
-// their last place into the mean: for an SB curve of negative skewness next
-// to the lognormal line, whose range lambda reaches 10^4 sd, that is more
-// than 1e-6 of sd.
+// The location xi and the offset mean - xi each carry half a unit in their
+// last place into the mean: for an SB curve of negative skewness next to the
+// lognormal line, whose range lambda reaches 10^10 sd, that is 1e-6 of sd.
 inline double mean_floor(const korvath::Curve& c) {
-  if (c.type() == korvath::family::normal) return 0;
-  return 0x1p-24 * (std::fabs(c.xi()) + std::fabs(kMean - c.xi())) / kSd;
+  return 0x1p-53 * (std::fabs(c.xi()) + std::fabs(kMean - c.xi())) / kSd;
 }
+
+// The tolerance of a converged exact fit, and a little for the evaluation of
+// the reference moments.
+inline constexpr double kTolerance = KORVATH_EXACT_TOLERANCE;
+inline constexpr double kSlack = 2e-11;
 
 }  // namespace korvath_test

@@ -147,10 +147,14 @@ inline std::array<double, 6> sb_raw_moments(double gamma, double delta) {
 // lambda > 0. The central moments are integrated directly, as E[(y - m1)^k],
 // rather than assembled from raw moments: for large delta the variate
 // clusters near one value and the raw-moment forms would cancel away most
-// of their digits.
+// of their digits. A negative gamma is taken as the mirror image 1 - y of the
+// curve with -gamma, so that a variate next to 1 (gamma far below 0) keeps
+// the digits of its distance from 1.
 inline curve_moments sb_moments(double gamma, double delta, double lambda,
                                 double xi) {
   using sb_detail::real;
+  const bool mirrored = gamma < 0;
+  if (mirrored) gamma = -gamma;
   const real m1 = sb_raw_moments_ld(gamma, delta)[0];
   real from, to;
   sb_detail::support(gamma, delta, from, to);
@@ -162,9 +166,11 @@ inline curve_moments sb_moments(double gamma, double delta, double lambda,
         acc[2] += w * d * d * d * d;
       });
   const real mu2 = c[0];
-  return {static_cast<double>(xi + lambda * m1),
+  const real skew = c[1] / (mu2 * std::sqrt(mu2));
+  const real mean = mirrored ? xi + lambda * (1 - m1) : xi + lambda * m1;
+  return {static_cast<double>(mean),
           static_cast<double>(lambda * std::sqrt(mu2)),
-          static_cast<double>(c[1] / (mu2 * std::sqrt(mu2))),
+          static_cast<double>(mirrored ? -skew : skew),
           static_cast<double>(c[2] / (mu2 * mu2))};
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -71,7 +72,7 @@ TEST_P(AwkwardData, MatchTheLongDoubleTruth) {
       korvath_sample_moments(x.data(), nullptr, x.size(), KORVATH_PLAIN, &s),
       KORVATH_OK)
       << s.message;
-  const double sd = std::sqrt(static_cast<double>(t.m2));
+  const double sd = static_cast<double>(std::sqrt(t.m2));
   const double skew = static_cast<double>(t.m3 / (t.m2 * std::sqrt(t.m2)));
   const double kurt = static_cast<double>(t.m4 / (t.m2 * t.m2));
   const double mean = static_cast<double>(t.mean);
@@ -121,6 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
                             [] {
                               std::vector<double> x = offset_noise(0, 1, 5000);
                               x[0] = 1e6;
+                              return x;
+                            }},
+                    Awkward{"spread_of_1e_minus_200",
+                            [] { return offset_noise(0, 1e-200, 5000); }},
+                    Awkward{"offset_1e_minus_140_spread_1e_minus_150",
+                            [] { return offset_noise(1e-140, 1e-150, 3000); }},
+                    Awkward{"spread_of_1e200",
+                            [] { return offset_noise(-1e200, 1e200, 5000); }},
+                    Awkward{"spread_near_the_double_range",
+                            [] {
+                              std::vector<double> x = offset_noise(0, 1, 2000);
+                              x[7] = 1e307, x[1500] = -8e306;
                               return x;
                             }},
                     Awkward{"five_values",
@@ -239,12 +252,12 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         KORVATH_E_ARGUMENT,
                         "spread is zero"},
-                    Bad{"fourth_powers_overflow",
-                        {1e300, -1e300, 1e300, -1e300},
+                    Bad{"spread_beyond_the_double_range",
+                        {DBL_MAX, DBL_MAX, DBL_MAX, -DBL_MAX},
                         {},
                         0,
                         KORVATH_E_RANGE,
-                        "fourth powers"},
+                        "too far apart"},
                     Bad{"negative_weight",
                         {1, 2, 3, 4},
                         {1, 1, -1, 1},
@@ -320,12 +333,56 @@ TEST(FitDataMoments, FitsAndReturnsTheSampleMoments) {
   EXPECT_EQ(korvath_fit_data_moments(flat, nullptr, 4, KORVATH_PLAIN, 0, &f),
             KORVATH_E_ARGUMENT);
   EXPECT_NE(std::string(f.message).find("spread is zero"), std::string::npos);
-  // Values whose mean single precision cannot hold: the fit names it.
+  // Values far beyond single precision fit in their own units.
   const double huge[] = {1e39, 2e39, 3e39, 5e39};
-  EXPECT_EQ(korvath_fit_data_moments(huge, nullptr, 4, KORVATH_PLAIN, 0, &f),
-            KORVATH_E_RANGE);
-  EXPECT_NE(std::string(f.message).find("mean"), std::string::npos)
+  for (int exact : {0, 1}) {
+    ASSERT_EQ(
+        korvath_fit_data_moments(huge, nullptr, 4, KORVATH_PLAIN, exact, &f),
+        KORVATH_OK)
+        << f.message;
+    korvath_moments m;
+    ASSERT_EQ(korvath_curve_moments(&f.curve, &m), KORVATH_OK);
+    EXPECT_NEAR(m.mean / 2.75e39, 1, 1e-15);
+    EXPECT_NEAR(m.sd / f.sample.moments.sd, 1, 1e-15);
+  }
+}
+
+// Two values are a sample whose kurtosis lies on the boundary kurt =
+// skew^2 + 1 in exact arithmetic: every such sample fits (the two-point
+// curve), whatever the rounding of its moments.
+TEST(FitDataMoments, EveryTwoValuedSampleFits) {
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<int> count(1, 40);
+  std::uniform_real_distribution<double> value(-1e3, 1e3);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const double a = value(rng), b = trial % 3 == 0 ? a + 1 : value(rng);
+    if (a == b) continue;
+    const int na = count(rng), nb = std::max(4 - na, count(rng));
+    std::vector<double> x(na, a);
+    x.insert(x.end(), nb, b);
+    for (int exact : {0, 1}) {
+      korvath_data_fit f;
+      ASSERT_EQ(korvath_fit_data_moments(x.data(), nullptr, x.size(),
+                                         KORVATH_PLAIN, exact, &f),
+                KORVATH_OK)
+          << f.message << " (" << na << " x " << a << ", " << nb << " x " << b
+          << ")";
+      EXPECT_EQ(f.curve.family, KORVATH_TWO_POINT);
+      // Its values are the sample's, its weights the sample's shares.
+      const double lo = std::min(a, b), hi = std::max(a, b);
+      const double got_lo = std::min(f.curve.xi, f.curve.lambda),
+                   got_hi = std::max(f.curve.xi, f.curve.lambda);
+      EXPECT_NEAR(got_lo, lo, 1e-9 * (hi - lo));
+      EXPECT_NEAR(got_hi, hi, 1e-9 * (hi - lo));
+    }
+  }
+  const double five[] = {0, 0, 1, 1, 1};
+  korvath_data_fit f;
+  ASSERT_EQ(korvath_fit_data_moments(five, nullptr, 5, KORVATH_PLAIN, 0, &f),
+            KORVATH_OK)
       << f.message;
+  EXPECT_NEAR(f.curve.family == KORVATH_TWO_POINT ? f.curve.delta : -1, 0.6,
+              1e-12);
 }
 
 }  // namespace
