@@ -1,5 +1,5 @@
 // The array functions of the curve layer (korvath_curves.h) on a raw curve
-// (a 32-bit family and four float bit patterns) and an array of up to eight
+// (a 32-bit family and four double bit patterns) and an array of up to eight
 // raw double bit patterns.
 //
 // Checked, for every function (cdf, sf, logcdf, logsf, ppf, isf, pdf,
@@ -109,13 +109,16 @@ int call(Fn f, const korvath_curve& c, const double* in, double* out,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   fuzz::Words words(data, size);
-  if (!words.has(5)) return 0;
+  if (!words.has(9)) return 0;
   korvath_curve c;
   c.family = words.integer("family");
-  fuzz::read_parameters(words, c.gamma, c.delta, c.lambda, c.xi);
+  c.gamma = words.real64("gamma.lo", "gamma.hi");
+  c.delta = words.real64("delta.lo", "delta.hi");
+  c.lambda = words.real64("lambda.lo", "lambda.hi");
+  c.xi = words.real64("xi.lo", "xi.hi");
   double in[kMax];
   std::size_t n = 0;
-  while (n < kMax && words.has(5 + 2 * (n + 1))) {
+  while (n < kMax && words.has(9 + 2 * (n + 1))) {
     in[n++] = words.real64("in.lo", "in.hi");
   }
 
@@ -235,10 +238,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // a value x = xi + lambda f(z) carries the rounding of its terms, so for
   // values of the curve the scale includes |xi| (the quantile of nearby
   // probabilities is monotone only to its last bits, which the slope of
-  // x(z) then multiplies)
+  // x(z) then multiplies), and terms below the normal doubles (a curve with
+  // subnormal parameters) round to a few units of the least subnormal
   const auto not_above = [](double a, double b, double scale = 0) {
-    return a <= b || std::fabs(a - b) <=
-                         1e-12 * std::max({std::fabs(a), std::fabs(b), scale});
+    constexpr double tiny = 4 * std::numeric_limits<double>::denorm_min();
+    return a <= b ||
+           std::fabs(a - b) <=
+               1e-12 * std::max({std::fabs(a), std::fabs(b), scale}) + tiny;
   };
   const double xi_scale = std::fabs(double(c.xi)) + std::fabs(double(c.lambda));
   for (std::size_t i = 0; i < n; ++i) {

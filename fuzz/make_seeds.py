@@ -53,6 +53,9 @@ curves = sets + [
     (3, -1.5, 0.2, 2, 1), (2, -8.31862, 3.15535, 0.834329, -5.09308),
     (1, 0.5, 1.2, 0.5, 0), (3, 0.5, 1.5, -2, 0), (4, 0, -1, 0, 0),
     (5, 0, 0.0, 0, 1.5), (5, 0, 0.25, -1, 2), (2, 0, 1, 1e-40, 0),
+    # far from 0 and of tiny or huge spread, as the double fits write them
+    (2, -5.97, 5.09, 2.80, 99999995.83), (4, 0, 1000, 0, 1e9),
+    (3, -1.25, 1.12, 6.26e-200, 5), (1, -3.45, 3.18, -1, 1e12),
 ]
 arrays = [
     (0.5, 0.0, 1.0, -1.0, nan, inf, -inf, 1e-300),
@@ -61,6 +64,6 @@ arrays = [
     (-37.5, -8.0, 0.0, 8.0, 37.5, 1e5, 1 - 2.0 ** -53, 0.75),
     (2.0, 1.5),
 ]
-pack_c = lambda r: struct.pack("<i4f", *r[0]) + struct.pack(
+pack_c = lambda r: struct.pack("<i4d", *r[0]) + struct.pack(
     "<%dd" % len(r[1]), *r[1])
 write("curves", [(s, a) for s in curves for a in arrays], pack_c)

@@ -29,10 +29,10 @@ declare -A runs=(
   [curves]=1000000
 )
 # The longest input: the routines' inputs are at most eight 32-bit words;
-# the curve target reads a curve (five words) and up to eight doubles.
+# the curve target reads a curve (nine words) and up to eight doubles.
 declare -A max_len=(
   [jnsn]=32 [mom]=32 [sbfit]=32 [sufit]=32 [subajv]=32 [subsnv]=32
-  [curves]=84
+  [curves]=100
 )
 
 mkdir -p "$out/obj" "$out/corpus" "$out/artifacts" "$out/logs"
