@@ -175,8 +175,8 @@ struct CurveResult {
   explicit operator bool() const { return fault == fault::none; }
 };
 
-inline CurveResult Curve::make(korvath::family type, double gamma,
-                               double delta, double lambda, double xi) {
+inline CurveResult Curve::make(korvath::family type, double gamma, double delta,
+                               double lambda, double xi) {
   const korvath_curve c{static_cast<std::int32_t>(type), gamma, delta, lambda,
                         xi};
   char why[200];

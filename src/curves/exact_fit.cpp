@@ -395,8 +395,7 @@ solution refine(bool su, double abs_skew, double kurt) {
         -0.5 * std::log(std::log1p(lognormal_e(abs_skew * abs_skew)));
     constexpr double probe = 1e-3;
     const double deficit = line - sb_shape_q(ln_delta, probe).kurt;
-    const double q =
-        std::clamp(probe * (line - kurt) / deficit, 1e-300, 0.5);
+    const double q = std::clamp(probe * (line - kurt) / deficit, 1e-300, 0.5);
     if (std::isfinite(q)) {
       solution other =
           newton(sb_shape_q, sb_q_range, ln_delta, q, abs_skew, kurt);

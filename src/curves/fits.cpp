@@ -10,8 +10,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "curves/check.hpp"
@@ -153,8 +153,8 @@ int fit_checked(double mean, double sd, double skew, double kurt,
   if (has_kurt && check_possible(skew, kurt, out) != KORVATH_OK) {
     return out.status;
   }
-  const float m = 0.0f, s = sd > 0 ? 1.0f : 0.0f,
-              k = static_cast<float>(skew), b2 = static_cast<float>(kurt);
+  const float m = 0.0f, s = sd > 0 ? 1.0f : 0.0f, k = static_cast<float>(skew),
+              b2 = static_cast<float>(kurt);
   korvath_int32 type = KORVATH_NORMAL, fault = 0;
   float gamma = 0.0f, delta = 1.0f, lambda = 0.0f, xi = 0.0f;
   jnsn_(&m, &s, &k, &b2, &type, &gamma, &delta, &lambda, &xi, &fault);
