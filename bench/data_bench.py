@@ -20,8 +20,8 @@ import numpy as np
 
 
 class Curve(C.Structure):
-    _fields_ = [("family", C.c_int32), ("gamma", C.c_float), ("delta", C.c_float),
-                ("lam", C.c_float), ("xi", C.c_float)]
+    _fields_ = [("family", C.c_int32), ("gamma", C.c_double), ("delta", C.c_double),
+                ("lam", C.c_double), ("xi", C.c_double)]
 
 
 class Moments(C.Structure):
@@ -35,7 +35,8 @@ class Sample(C.Structure):
 
 
 class DataFit(C.Structure):
-    _fields_ = [("curve", Curve)] + [(n, C.c_double) for n in ("g", "d", "l", "x")] + [
+    _fields_ = [
+        ("curve", Curve),
         ("status", C.c_int32), ("method", C.c_int32), ("core_fault", C.c_int32),
         ("converged", C.c_int32), ("iterations", C.c_int32),
         ("max_error", C.c_double), ("sample", Sample), ("z", C.c_double),

@@ -9,8 +9,9 @@ length (10^6). The array rows time the same array with korvath and with
 scipy.stats (ratio > 1: korvath is faster); normal_score and from_normal,
 which SciPy has no name for, are timed against its composition
 norm.ppf(dist.cdf(x)) and dist.ppf(norm.cdf(z)). The fit rows compare one
-Python call with one C call (a small C program in bench/ timed in a loop).
-Each figure is the best of several runs.
+Python call with one C call (a small C program in bench/ timed in a loop):
+fit(..., exact=False) with korvath_fit, fit_exact and fit (the exact fit by
+default) with korvath_fit_exact. Each figure is the best of several runs.
 """
 
 import ctypes
@@ -77,12 +78,15 @@ with tempfile.TemporaryDirectory() as tmp:
                              check=True, capture_output=True, text=True)
         c_fit, c_exact = (float(v) for v in out.stdout.split())
         calls = 200000
-        py_fit = best(lambda: korvath.fit(*moments), repeat=5,
+        py_fit = best(lambda: korvath.fit(*moments, exact=False), repeat=5,
                       number=calls) * 1e9
         py_exact = best(lambda: korvath.fit_exact(*moments), repeat=5,
                         number=calls // 10) * 1e9
-        rows.append((f"`fit` {label} {moments}, one call", f"{py_fit:.0f} ns",
-                     f"{c_fit:.0f} ns (C)", f"{py_fit / c_fit:.2f}x the C call"))
+        py_default = best(lambda: korvath.fit(*moments), repeat=5,
+                          number=calls // 10) * 1e9
+        rows.append((f"`fit(..., exact=False)` {label} {moments}, one call",
+                     f"{py_fit:.0f} ns", f"{c_fit:.0f} ns (C)",
+                     f"{py_fit / c_fit:.2f}x the C call"))
         # the floor of any ctypes binding: the bare foreign call, into a
         # preallocated result, with nothing made of it
         fitted = FittedStruct()
@@ -96,6 +100,9 @@ with tempfile.TemporaryDirectory() as tmp:
         rows.append((f"`fit_exact` {label} {moments}, one call",
                      f"{py_exact:.0f} ns", f"{c_exact:.0f} ns (C)",
                      f"{py_exact / c_exact:.2f}x the C call"))
+        rows.append((f"`fit` {label} {moments} (the exact fit), one call",
+                     f"{py_default:.0f} ns", f"{c_exact:.0f} ns (C exact)",
+                     f"{py_default / c_exact:.2f}x the C call"))
 
 print("| case | Python | reference | ratio |")
 print("|---|---|---|---|")

@@ -218,7 +218,8 @@ typedef struct korvath_exact {
   /* converged: the moments of the returned curve, computed from its
    * parameters, are within KORVATH_EXACT_TOLERANCE of the request: the mean
    * and sd within that many sd (the mean in addition within the rounding of
-   * a double at its magnitude, |mean| 2^-52), the skewness within it, the
+   * the location, 2^-52 (|xi| + |mean - xi|) / sd, and the sd of a two-point
+   * curve within the rounding of its two values), the skewness within it, the
    * kurtosis within it of itself. */
   int32_t converged;
   int32_t iterations; /* Newton steps (0 for closed-form families) */

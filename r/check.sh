@@ -1,8 +1,8 @@
 #!/bin/sh
 # The R package test: assembles the package, runs R CMD build and
-# R CMD check --no-manual (the testthat tests included), failing on an ERROR
-# or a WARNING, then installs the package as README.md says, into a private
-# library, and runs the README's example.
+# R CMD check --no-manual (the testthat tests included), failing on an
+# ERROR, a WARNING or a NOTE, then installs the package as README.md says,
+# into a private library, and runs the README's example.
 #   sh r/check.sh WORKDIR
 # Exit 77 (skipped) without R or testthat.
 set -eu
@@ -43,8 +43,8 @@ fi
 summary=$(tail -n 1 "$log")
 echo "R CMD check: $summary"
 case "$summary" in
-  *ERROR*|*WARNING*)
-    grep -A 12 'WARNING$\|ERROR$' "$log" || true
+  *ERROR*|*WARNING*|*NOTE*)
+    grep -A 12 'WARNING$\|ERROR$\|NOTE$' "$log" || true
     exit 1
     ;;
 esac

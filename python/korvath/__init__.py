@@ -3,16 +3,19 @@
     >>> import korvath
     >>> curve = korvath.fit(mean=1.0, sd=2.0, skew=0.5, kurt=4.0)
     >>> print(curve)
-    SU curve: gamma=-1.1914, delta=2.73906, lambda=4.64287, xi=-1.22738
+    SU curve: gamma=-1.16911, delta=2.73919, lambda=4.65937, xi=-1.19082
     >>> round(curve.ppf(0.95), 4)
-    4.4866
+    4.4832
     >>> curve.cdf([0.0, 1.0, 2.0]).round(4)
-    array([0.3172, 0.5306, 0.7208])
+    array([0.3169, 0.5301, 0.7206])
+    >>> print(korvath.fit(1e9, 1.0, 0.5, 4.0))
+    SU curve: gamma=-1.16911, delta=2.73919, lambda=2.32969, xi=999999998.90459
 
-``fit`` chooses the Johnson family with the given mean, standard deviation,
+``fit`` gives the Johnson curve with the given mean, standard deviation,
 skewness (signed square root of beta1) and kurtosis (beta2, 3 for the
-normal; ``kurt=None`` fits from three moments); ``fit_su`` and ``fit_sb``
-fit one family, ``fit_exact`` refines the fit to the four moments, and
+normal), fitted exactly in double precision (``exact=False``: the core
+routine's fit; ``kurt=None`` fits from three moments); ``fit_su`` and
+``fit_sb`` fit one family, ``fit_exact`` tells how the exact fit ended, and
 ``moments_sb`` gives the first six moments of an SB curve on (0, 1). A
 ``Curve`` gives the distribution functions of the curve over NumPy arrays
 (and Dask arrays, block by block), its moments, random variates and its

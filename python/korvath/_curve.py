@@ -4,6 +4,7 @@ call of the curve library over a whole array."""
 import ctypes
 import enum
 import functools
+import math
 import numbers
 import threading
 from typing import NamedTuple
@@ -73,6 +74,10 @@ def _elementwise(name, argument, doc):
     cname = "korvath_" + name
 
     def method(self, x):
+        if isinstance(x, np.ma.MaskedArray):
+            # the values under the mask are computed and stay masked
+            return np.ma.MaskedArray(method(self, np.ma.getdata(x)),
+                                     mask=np.ma.getmaskarray(x).copy())
         x = real(x, argument)
         function = getattr(library(), cname)
         if type(x) is float:
@@ -95,8 +100,25 @@ def _elementwise(name, argument, doc):
     method.__doc__ = doc + (
         f"\n\n``{argument}`` is a real number, any array-like of them or a "
         "Dask array: a float, an ndarray of the same shape or a Dask array "
-        "comes back. NaN gives NaN.")
+        "comes back (for a masked array, a masked array with its mask). NaN "
+        "gives NaN.")
     return method
+
+
+def _shown(value, spread, in_x):
+    """value in six significant digits, or, for a value in the units of x,
+    in as many as show it to six digits of spread (up to the shortest text
+    that gives the double back, the most that a value can take)."""
+    digits = 6
+    if in_x and value != 0 and math.isfinite(value):
+        if spread > 0 and math.isfinite(spread):
+            digits += max(0, math.floor(math.log10(abs(value))) -
+                          math.floor(math.log10(spread)))
+        else:  # no spread (all mass at one value): every digit
+            digits = 17
+    text = f"{value:.{min(digits, 17)}g}"
+    exact = repr(value)
+    return exact if len(exact) <= len(text) else text
 
 
 _set = {name: getattr(CurveStruct, name).__set__
@@ -110,14 +132,15 @@ class Curve(CurveStruct):
     standard normal (SL: f = log, lambda the direction +1 or -1 and xi the
     bound; SU: f = asinh, lambda a scale and xi a location; SB: f(y) =
     log(y / (1 - y)), the range xi .. xi + lambda; normal: z = gamma +
-    delta * x). The two-point curve takes the value xi with probability
-    1 - delta and lambda with probability delta.
+    delta * (x - xi), so that the mean is xi - gamma / delta and the sd
+    1 / delta; lambda is unused). The two-point curve takes the value xi with
+    probability 1 - delta and lambda with probability delta.
 
     ``lambda`` is a Python keyword, so the field is ``lambda_``. The
-    parameters are held in single precision, as the library's routines write
-    them; everything computed from them is double. A Curve is immutable and
-    checked where it is made: a parameter set that is no curve raises
-    KorvathError. The distribution functions take a scalar or any array and
+    parameters are doubles, held exactly as given (or as the fit wrote
+    them), and everything computed from them is double. A Curve is
+    immutable and checked where it is made: a parameter set that is no curve
+    raises KorvathError. The distribution functions take a scalar or any array and
     return a float or an ndarray of the same shape.
 
     (A Curve is the library's korvath_curve structure itself, so that it is
@@ -142,7 +165,7 @@ class Curve(CurveStruct):
                 raise TypeError(f"{n} must be a real number, not an array")
         _set["_family"](self, code)
         for name, value in zip(("gamma", "delta", "lambda_", "xi"), values):
-            _set[name](self, value)  # rounded to single precision
+            _set[name](self, value)
         message = ctypes.create_string_buffer(MESSAGE_SIZE)
         status = library().korvath_curve_check(self, _addressof(message),
                                                MESSAGE_SIZE)
@@ -186,9 +209,33 @@ class Curve(CurveStruct):
                 f"xi={self.xi!r})")
 
     def __str__(self):
-        return (f"{self.family.label} curve: gamma={self.gamma:.6g}, "
-                f"delta={self.delta:.6g}, lambda={self.lambda_:.6g}, "
-                f"xi={self.xi:.6g}")
+        # Six significant digits, and for the parameters in the units of x
+        # (a location, the scale of SU and SB, the values of the two-point
+        # curve) as many more as it takes to show them to six digits of the
+        # curve's sd: xi = 999999995.830225 for a curve of 1e9 + N(0, 1)
+        # data, where six digits would show 1e+09. repr() gives every digit.
+        family = self.family
+        spread = self._spread()
+        in_x = {"xi"}
+        if family in (Family.SU, Family.SB, Family.TWO_POINT):
+            in_x.add("lambda_")
+        shown = [f"{label}={_shown(getattr(self, name), spread, name in in_x)}"
+                 for label, name in (("gamma", "gamma"), ("delta", "delta"),
+                                     ("lambda", "lambda_"), ("xi", "xi"))]
+        return f"{family.label} curve: " + ", ".join(shown)
+
+    def _spread(self):
+        """The sd for the digits of str(), without raising (str() is part of
+        the messages of the faults): NaN when the library gives none."""
+        cached = self.__dict__.get("_moments_cache")
+        if cached is not None:
+            return cached.sd
+        out = MomentsStruct()
+        if library().korvath_curve_moments(self, _addressof(out)):
+            return float("nan")
+        self.__dict__["_moments_cache"] = Moments(out.mean, out.sd, out.skew,
+                                                  out.kurt)
+        return out.sd
 
     def _fault(self, status, routine):
         return KorvathError(f"{_status_text(status)} ({self})", status,
@@ -263,9 +310,9 @@ class Curve(CurveStruct):
 
     def moments(self):
         """Moments(mean, sd, skew, kurt) of the curve, in double from its
-        float parameters: skew is the signed square root of beta1 and kurt
-        is beta2 (3 for the normal), not the excess kurtosis. A two-point
-        curve with all its mass at one value has NaN skew and kurt."""
+        parameters: skew is the signed square root of beta1 and kurt is
+        beta2 (3 for the normal), not the excess kurtosis. A two-point curve
+        with all its mass at one value has NaN skew and kurt."""
         cached = self.__dict__.get("_moments_cache")
         if cached is not None:
             return cached
@@ -334,7 +381,7 @@ class Curve(CurveStruct):
         SU: johnsonsu(a=gamma, b=delta, loc=xi, scale=lambda); SB: johnsonsb
         with the same arguments; SL with lambda = +1: lognorm(s=1/delta,
         loc=xi, scale=exp(-gamma/delta)), with lambda = -1 the mirror image
-        (xi minus that lognormal variate); normal: norm(loc=-gamma/delta,
+        (xi minus that lognormal variate); normal: norm(loc=xi - gamma/delta,
         scale=1/delta); two-point: an rv_discrete on its two values. Needs
         SciPy (ImportError otherwise).
         """
@@ -350,7 +397,7 @@ class Curve(CurveStruct):
         if family == Family.SB:
             return stats.johnsonsb(a=g, b=d, loc=xi, scale=lam)
         if family == Family.NORMAL:
-            return stats.norm(loc=-g / d, scale=1.0 / d)
+            return stats.norm(loc=xi - g / d, scale=1.0 / d)
         if family == Family.SL:
             scale = np.exp(-g / d)
             if lam > 0:

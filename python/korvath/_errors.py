@@ -54,8 +54,10 @@ class SubstituteCurveWarning(UserWarning):
 
 
 class InexactFitWarning(UserWarning):
-    """``fit(..., exact=True)`` returned a curve that does not meet the exact
-    fit's tolerance (``result`` is the ExactFit)."""
+    """The exact fit behind ``fit`` (or ``fit_data`` by moments) returned a
+    curve whose moments miss the request by more than the exact fit's
+    tolerance, KORVATH_EXACT_TOLERANCE (1e-10); ``result`` is the ExactFit,
+    with the largest moment error in ``max_error``."""
 
     def __init__(self, message, result=None):
         super().__init__(message)

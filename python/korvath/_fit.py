@@ -16,6 +16,9 @@ from ._library import ExactStruct, FittedStruct, _exact_dtype, \
     library
 
 _addressof = ctypes.addressof
+# KORVATH_EXACT_TOLERANCE of korvath_curves.h, the tolerance of an exact
+# fit's converged (for the messages).
+EXACT_TOLERANCE = 1e-10
 # A Curve is a copy of the korvath_curve at the start of a fit's result.
 _new_curve = Curve.from_buffer_copy
 
@@ -112,42 +115,68 @@ def _real(value, name):
     return value if type(value) is float else real_scalar(value, name)
 
 
-def fit(mean, sd, skew, kurt=None, *, exact=False):
-    """The Johnson curve with this mean, sd, skewness and kurtosis (jnsn_).
+def _flag(value, name):
+    """A True or False argument (NumPy's bools too), as a bool."""
+    if value is True or value is False:
+        return value
+    if isinstance(value, np.bool_):
+        return bool(value)
+    raise TypeError(f"{name} must be True or False, not {value!r}")
+
+
+def fit(mean, sd, skew, kurt=None, *, exact=True):
+    """The Johnson curve with this mean, sd, skewness and kurtosis.
 
     skew is the signed square root of beta1 and kurt is beta2 (3 for the
-    normal distribution, not the excess kurtosis). With kurt=None the curve
-    is fitted from mean, sd and skew alone (an SL curve, or the normal curve
-    for a negligible skewness).
+    normal distribution, not the excess kurtosis). The curve is the exact
+    fit of ``fit_exact``: the curve of the Johnson system with these four
+    moments, in double precision; should that fit miss its tolerance
+    (KORVATH_EXACT_TOLERANCE, 1e-10 of the moments), its curve comes with an
+    InexactFitWarning. exact=False asks for the fit of the core routine
+    jnsn_ instead (the location and scale in double, so the mean and sd are
+    met; its skewness and kurtosis may miss the request by design: it fits
+    closed forms near the lognormal line, the normal point and the boundary,
+    and substitutes a curve where its fit fails, with a
+    SubstituteCurveWarning). With kurt=None the curve is jnsn_'s fit from
+    mean, sd and skew alone (an SL curve, or the normal curve for a
+    negligible skewness), whatever ``exact`` says.
 
     Raises KorvathError, with the bad argument named in the message and in
     its ``argument``, for a negative sd or kurt, moments that no
-    distribution has (kurt below skew^2 + 1), a NaN or infinite moment or
-    one beyond single precision. When the requested fit fails, the library's
-    substitute curve is returned with a SubstituteCurveWarning.
-
-    exact=True returns the curve of ``fit_exact`` (the four moments as far
-    as float parameters allow), with an InexactFitWarning when that fit did
-    not meet its tolerance.
+    distribution has (kurt below skew^2 + 1), a NaN or infinite moment, an
+    sd below the least normal double (other than 0), or a skew or kurt
+    beyond single precision.
     """
-    if exact is not False:
-        if exact is True or (isinstance(exact, np.bool_) and exact):
-            return _exact_curve(mean, sd, skew, kurt)
-        if not isinstance(exact, np.bool_):
-            raise TypeError(f"exact must be True or False, not {exact!r}")
+    if exact is not True:
+        exact = _flag(exact, "exact")
     if type(mean) is not float:
         mean = real_scalar(mean, "mean")
     if type(sd) is not float:
         sd = real_scalar(sd, "sd")
     if type(skew) is not float:
         skew = real_scalar(skew, "skew")
+    lib = _lib or _loaded()
+    if kurt is not None and type(kurt) is not float:
+        kurt = real_scalar(kurt, "kurt")
+    if exact and kurt is not None:
+        try:
+            buffer, at = _local.exact
+        except AttributeError:
+            buffer, at = _exact_buffer()
+        if _fast is not None:
+            result = _fast.fit_exact(Curve, at, mean, sd, skew, kurt)
+            if type(result) is tuple:
+                if result[1]:
+                    return result[0]
+                return _inexact(_ExactFit_new(ExactFit, result))
+            status = result
+        else:
+            status = lib.korvath_fit_exact(mean, sd, skew, kurt, at)
+        return _inexact(_exact_result(status, buffer, True))
     try:
         fitted, at = _local.fitted
     except AttributeError:
         fitted, at = _fitted_buffer()
-    lib = _lib or _loaded()
-    if kurt is not None and type(kurt) is not float:
-        kurt = real_scalar(kurt, "kurt")
     if _fast is not None:
         result = _fast.fit(Curve, at, mean, sd, skew, kurt)
         if type(result) is not int:
@@ -196,13 +225,15 @@ def fit_sb(mean, sd, skew, kurt):
 class ExactFit(NamedTuple):
     """An exactly fitted curve and how the exact fit ended.
 
-    ``converged``: the curve has finite parameters and its moment error is
-    within tolerance (1e-6 beyond the float rounding of xi). ``iterations``:
-    the Newton steps (0 for the closed-form families). ``max_error``: the
-    largest of |mean error| / sd, |sd error| / sd, |skew error| and
-    |kurt error| / kurt of the returned curve, from its float parameters.
-    ``substitute``: the library fitted a substitute curve; ``message`` says
-    so, or is empty.
+    ``converged``: the moments of the curve, computed from its parameters,
+    are within KORVATH_EXACT_TOLERANCE (1e-10) of the request: the mean and
+    sd within that many sd (the mean in addition within the double rounding
+    of its location), the skewness within it, the kurtosis within it of
+    itself. ``iterations``: the Newton steps (0 for the closed-form
+    families). ``max_error``: the largest of |mean error| / sd,
+    |sd error| / sd, |skew error| and |kurt error| / kurt of the returned
+    curve. ``substitute``: the library fitted a substitute curve;
+    ``message`` says so, or is empty.
     """
 
     curve: Curve
@@ -217,8 +248,21 @@ class ExactFit(NamedTuple):
         return self.curve.family
 
 
+def _exact_result(status, exact, three_moment_hint=False):
+    """The ExactFit of a korvath_exact that the library wrote with this
+    status; KorvathError for a fault."""
+    if status > W_SUBSTITUTE:
+        raise _fault(status, exact.fit, "korvath_fit_exact",
+                     three_moment_hint)
+    substitute = status == W_SUBSTITUTE
+    return _ExactFit_new(ExactFit, (
+        _new_curve(exact), exact.converged != 0, exact.iterations,
+        exact.max_error, substitute, _message(exact.fit) if substitute
+        else ""))
+
+
 def _exact_one(mean, sd, skew, kurt):
-    """One exact fit of float moments."""
+    """One exact fit of checked moments (Python floats)."""
     try:
         exact, at = _local.exact
     except AttributeError:
@@ -231,21 +275,16 @@ def _exact_one(mean, sd, skew, kurt):
         status = result
     else:
         status = lib.korvath_fit_exact(mean, sd, skew, kurt, at)
-    if status:
-        fitted = exact.fit
-        if status > W_SUBSTITUTE:
-            raise _fault(status, fitted, "korvath_fit_exact", False)
-        return ExactFit(_new_curve(exact), exact.converged != 0,
-                        exact.iterations, exact.max_error, True,
-                        _message(fitted))
-    return _ExactFit_new(ExactFit, (_new_curve(exact), exact.converged != 0,
-                                    exact.iterations, exact.max_error, False,
-                                    ""))
+    return _exact_result(status, exact)
 
 
 def fit_exact(mean, sd, skew, kurt, *, threads=0):
-    """The Johnson curve with exactly these four moments, as far as float
-    parameters allow: the family of ``fit``, the shape refined in double.
+    """The Johnson curve with exactly these four moments: the family where
+    the moments lie in the moment plane (SU above the lognormal line, SB
+    between it and the boundary kurt = skew^2 + 1, SL on the line, the
+    normal curve at the normal point, the two-point curve on the boundary),
+    its shape solved and its location and scale placed in double precision.
+    ``fit`` returns the same curve (with a warning should it be inexact).
 
     With scalar moments an ExactFit comes back, and the faults of ``fit``
     raise KorvathError. With arrays (broadcast against one another) the
@@ -336,21 +375,18 @@ class ExactFits:
 _ExactFit_new = tuple.__new__
 
 
-def _exact_curve(mean, sd, skew, kurt):
-    """fit(..., exact=True): the curve of fit_exact, with its warnings."""
-    if kurt is None:
-        raise TypeError("the exact fit needs kurt (beta2, 3 for the normal); "
-                        "kurt=None fits from three moments without exact=True")
-    result = _exact_one(_real(mean, "mean"), _real(sd, "sd"),
-                        _real(skew, "skew"), _real(kurt, "kurt"))
+def _inexact(result):
+    """The curve of the exact fit behind fit(): a substitute or a fit that
+    missed its tolerance comes with its warning."""
     if result.substitute:
         warnings.warn(SubstituteCurveWarning(result.message, result.curve),
                       stacklevel=3)
     if not result.converged:
         warnings.warn(InexactFitWarning(
-            f"the exact fit did not meet its tolerance (max_error "
-            f"{result.max_error:.3g}); its curve is returned: {result.curve}",
-            result), stacklevel=3)
+            f"the exact fit did not meet its tolerance (largest moment error "
+            f"{result.max_error:.3g}, tolerance {EXACT_TOLERANCE:g}); its "
+            f"closest curve is returned: {result.curve}", result),
+            stacklevel=3)
     return result.curve
 
 

@@ -3,9 +3,13 @@
 Every function that takes a number or an array of numbers passes it through
 ``real`` (or ``real_scalar``), so that every function accepts and refuses the
 same things: Python ints and floats, NumPy integer and floating scalars, and
-arrays or array-likes of them are accepted; strings, bytes, bools, None,
-complex numbers and arrays of any other kind (bool, complex, object, string,
-date) are refused with a TypeError that names the argument.
+arrays or array-likes of them are accepted (and arrays of Python numbers
+beyond them, such as ints beyond 64 bits); strings, bytes, bools, None,
+complex numbers and arrays of any other kind (bool, complex, string, date,
+or objects that are not real numbers) are refused with a TypeError that
+names the argument. A masked array is refused here too (its masked values
+would be read as numbers); the distribution functions keep its mask and the
+data functions leave its masked values out, before they come here.
 """
 
 import numbers
@@ -20,16 +24,42 @@ def is_dask(value):
     return hasattr(value, "map_blocks") and hasattr(value, "chunks")
 
 
-def _refuse(value, name, what=None):
+_REAL = "a real number or an array of real numbers"
+
+
+def _refuse(value, name, what=None, expected=_REAL):
     if what is None:
         what = type(value).__name__
-    return TypeError(f"{name} must be a real number or an array of real "
-                     f"numbers, not {what}")
+    return TypeError(f"{name} must be {expected}, not {what}")
 
 
-def _check_dtype(dtype, value, name):
+def _check_dtype(dtype, value, name, expected=_REAL):
     if dtype.kind not in _ACCEPTED_KINDS:
-        raise _refuse(value, name, f"an array of {dtype}")
+        raise _refuse(value, name, f"an array of {dtype}", expected)
+
+
+def _real_objects(array, value, name, expected):
+    """An object array of real numbers (ints beyond 64 bits, Fractions) as a
+    float64 array of its shape; anything else in it is refused."""
+    flat = array.ravel()
+    if not all(isinstance(v, numbers.Real) and
+               not isinstance(v, (bool, np.bool_)) for v in flat):
+        raise _refuse(value, name, f"an array of {array.dtype}", expected)
+    return np.array([float(v) for v in flat],
+                    dtype=np.float64).reshape(array.shape)
+
+
+def as_real_array(value, name, expected=_REAL):
+    """value (an array-like, not a masked array) as a float64 ndarray, or a
+    TypeError: "<name> must be <expected>, not ..."."""
+    try:
+        array = np.asarray(value)
+    except (TypeError, ValueError) as exc:
+        raise _refuse(value, name, expected=expected) from exc
+    if array.dtype.kind == "O":
+        return _real_objects(array, value, name, expected)
+    _check_dtype(array.dtype, value, name, expected)
+    return np.asarray(array, dtype=np.float64, order="C")
 
 
 def real(value, name):
@@ -49,12 +79,11 @@ def real(value, name):
     if is_dask(value):
         _check_dtype(np.dtype(value.dtype), value, name)
         return value
-    try:
-        array = np.asarray(value)
-    except (TypeError, ValueError) as exc:
-        raise _refuse(value, name) from exc
-    _check_dtype(array.dtype, value, name)
-    return np.asarray(array, dtype=np.float64, order="C")
+    if isinstance(value, np.ma.MaskedArray):
+        raise TypeError(f"{name}: masked arrays are not accepted here (their "
+                        "masked values would be read as numbers); fill or "
+                        "compress them first")
+    return as_real_array(value, name)
 
 
 def real_scalar(value, name):

@@ -48,12 +48,12 @@ class LibraryNotFoundError(OSError):
 # ---- the structures of korvath_curves.h ------------------------------------
 
 class CurveStruct(ctypes.Structure):
-    """korvath_curve: the family code and the four float parameters (the
+    """korvath_curve: the family code and the four double parameters (the
     base of korvath.Curve, which adds the family as a Family)."""
 
-    _fields_ = [("_family", ctypes.c_int32), ("gamma", ctypes.c_float),
-                ("delta", ctypes.c_float), ("lambda_", ctypes.c_float),
-                ("xi", ctypes.c_float)]
+    _fields_ = [("_family", ctypes.c_int32), ("gamma", ctypes.c_double),
+                ("delta", ctypes.c_double), ("lambda_", ctypes.c_double),
+                ("xi", ctypes.c_double)]
 
 
 class MomentsStruct(ctypes.Structure):
@@ -87,10 +87,10 @@ def _exact_dtype():
     base = ExactStruct.fit.offset + FittedStruct.curve.offset
     fields = {
         "family": (ctypes.c_int32, base + CurveStruct._family.offset),
-        "gamma": (ctypes.c_float, base + CurveStruct.gamma.offset),
-        "delta": (ctypes.c_float, base + CurveStruct.delta.offset),
-        "lambda_": (ctypes.c_float, base + CurveStruct.lambda_.offset),
-        "xi": (ctypes.c_float, base + CurveStruct.xi.offset),
+        "gamma": (ctypes.c_double, base + CurveStruct.gamma.offset),
+        "delta": (ctypes.c_double, base + CurveStruct.delta.offset),
+        "lambda_": (ctypes.c_double, base + CurveStruct.lambda_.offset),
+        "xi": (ctypes.c_double, base + CurveStruct.xi.offset),
         "status": (ctypes.c_int32,
                    ExactStruct.fit.offset + FittedStruct.status.offset),
         "core_fault": (ctypes.c_int32,
@@ -103,8 +103,7 @@ def _exact_dtype():
         "iterations": (ctypes.c_int32, ExactStruct.iterations.offset),
         "max_error": (ctypes.c_double, ExactStruct.max_error.offset),
     }
-    codes = {ctypes.c_int32: "<i4", ctypes.c_float: "<f4",
-             ctypes.c_double: "<f8"}
+    codes = {ctypes.c_int32: "<i4", ctypes.c_double: "<f8"}
     if sys.byteorder == "big":
         codes = {k: ">" + v[1:] for k, v in codes.items()}
     names, formats, offsets = [], [], []

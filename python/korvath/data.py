@@ -5,7 +5,7 @@ percentiles, the goodness of fit, and a picture of the fit.
     >>> x = np.random.default_rng(1).gamma(2.0, size=10_000)
     >>> result = korvath.fit_data(x, method="percentiles")
     >>> result.curve.family
-    <Family.SB: 3>
+    Family.SB
 
 Every number comes from the curve library (korvath_data.h in
 libkorvath_curves); this module checks arguments, drops NaN values when
@@ -14,12 +14,16 @@ asked (``nan_policy="omit"``), makes one call and wraps the result.
 
 import ctypes
 import threading
+import warnings
 from typing import NamedTuple, Optional, Tuple
 
 import numpy as np
 
 from ._curve import Curve, Family, Moments
-from ._errors import KorvathError, SubstituteCurveWarning, W_SUBSTITUTE
+from ._errors import (InexactFitWarning, KorvathError,
+                      SubstituteCurveWarning, W_SUBSTITUTE)
+from ._fit import EXACT_TOLERANCE, ExactFit, _flag
+from ._inputs import as_real_array
 from ._library import CurveStruct, MESSAGE_SIZE, MomentsStruct, library
 
 __all__ = ["DataFit", "GoodnessOfFit", "fit_data", "goodness_of_fit",
@@ -39,9 +43,7 @@ class _Sample(ctypes.Structure):
 
 
 class _DataFit(ctypes.Structure):
-    _fields_ = [("curve", CurveStruct), ("gamma", ctypes.c_double),
-                ("delta", ctypes.c_double), ("lambda_", ctypes.c_double),
-                ("xi", ctypes.c_double), ("status", ctypes.c_int32),
+    _fields_ = [("curve", CurveStruct), ("status", ctypes.c_int32),
                 ("method", ctypes.c_int32), ("core_fault", ctypes.c_int32),
                 ("converged", ctypes.c_int32), ("iterations", ctypes.c_int32),
                 ("max_error", ctypes.c_double), ("sample", _Sample),
@@ -99,36 +101,42 @@ def _fault(status, struct, routine):
 
 # ---- arguments --------------------------------------------------------------
 
-def _values(x, name, nan_policy):
-    """x as a flat, contiguous float64 array; NaN values dropped for
-    nan_policy="omit" (with their weights), refused by the library for
+def _values(x, name):
+    """x as a flat, contiguous float64 array, and a flat bool array of the
+    values to keep (False where a masked array is masked), or None."""
+    if isinstance(x, (str, bytes)) or x is None:
+        raise TypeError(f"{name} must be an array of real numbers, not "
+                        f"{type(x).__name__}")
+    keep = None
+    if isinstance(x, np.ma.MaskedArray):
+        keep = ~np.ma.getmaskarray(x).ravel()
+        x = np.ma.getdata(x)
+    array = as_real_array(x, name, "an array of real numbers")
+    return np.ascontiguousarray(array).ravel(), keep
+
+
+def _prepared(x, weights, nan_policy):
+    """x and the weights (or None) as flat float64 arrays, without the
+    values masked in either (masked arrays) and, for nan_policy="omit",
+    without NaN values of x; NaN values are refused by the library for
     "raise"."""
     if nan_policy not in ("raise", "omit"):
         raise ValueError(f"nan_policy must be 'raise' or 'omit', not "
                          f"{nan_policy!r}")
-    if isinstance(x, (str, bytes)) or x is None:
-        raise TypeError(f"{name} must be an array of real numbers, not "
-                        f"{type(x).__name__}")
-    array = np.asarray(x)
-    if array.dtype.kind not in "iuf":
-        raise TypeError(f"{name} must be an array of real numbers, not an "
-                        f"array of {array.dtype}")
-    return np.ascontiguousarray(array, dtype=np.float64).ravel()
-
-
-def _prepared(x, weights, nan_policy):
-    x = _values(x, "x", nan_policy)
+    x, keep = _values(x, "x")
     w = None
     if weights is not None:
-        w = _values(weights, "weights", "raise")
+        w, keep_w = _values(weights, "weights")
         if w.shape != x.shape:
             raise ValueError(f"weights has {w.size} values and x {x.size}: "
                              "one weight a value")
+        if keep_w is not None:
+            keep = keep_w if keep is None else keep & keep_w
     if nan_policy == "omit":
-        keep = ~np.isnan(x)
-        if not keep.all():
-            x = np.ascontiguousarray(x[keep])
-            w = None if w is None else np.ascontiguousarray(w[keep])
+        keep = ~np.isnan(x) if keep is None else keep & ~np.isnan(x)
+    if keep is not None and not keep.all():
+        x = np.ascontiguousarray(x[keep])
+        w = None if w is None else np.ascontiguousarray(w[keep])
     return x, w
 
 
@@ -182,9 +190,10 @@ def sample_moments(x, bias=True, weights=None, nan_policy="raise"):
     the moment fit always finds a curve; ``bias=False`` the corrected ones
     (sd with divisor n - 1, G1 and G2 + 3, as SciPy's skew(bias=False) and
     kurtosis(fisher=False, bias=False) and spreadsheets give them).
-    ``weights`` are frequency weights. Raises KorvathError for fewer than
-    four values, NaN or infinite values (unless nan_policy="omit" drops
-    NaN), or no spread.
+    ``weights`` are frequency weights. The masked values of a masked array
+    (of x or of the weights) are left out. Raises KorvathError for fewer
+    than four values, NaN or infinite values (unless nan_policy="omit"
+    drops NaN), or no spread.
     """
     x, w = _prepared(x, weights, nan_policy)
     out = _Sample()
@@ -197,22 +206,26 @@ def sample_moments(x, bias=True, weights=None, nan_policy="raise"):
     return Moments(m.mean, m.sd, m.skew, m.kurt)
 
 
-def fit_data(x, method="moments", exact=False, weights=None, bias=True,
+def fit_data(x, method="moments", exact=True, weights=None, bias=True,
              nan_policy="raise"):
     """The Johnson curve fitted to the data x, as a DataFit (``.curve``).
 
-    method="moments" fits the curve with the sample moments (korvath.fit, or
-    korvath.fit_exact when exact=True; ``bias`` and ``weights`` as in
-    sample_moments); method="percentiles" fits the curve through the
-    sample's 5.8, 30, 70 and 94.2 % points (Slifker and Shapiro 1980; no
-    weights, no exact). A substitute curve comes with a
-    SubstituteCurveWarning.
+    method="moments" fits the curve with the sample moments (``bias`` and
+    ``weights`` as in sample_moments): the exact fit of korvath.fit_exact,
+    or with exact=False the fit of the core routine jnsn_ (korvath.fit(...,
+    exact=False), whose skewness and kurtosis may miss the sample's).
+    method="percentiles" fits the curve through the sample's 5.8, 30, 70
+    and 94.2 % points (Slifker and Shapiro 1980; no weights; ``exact`` does
+    not apply: the curve passes through the four points). A substitute curve
+    comes with a SubstituteCurveWarning, an exact fit that missed its
+    tolerance with an InexactFitWarning.
     """
     if method not in ("moments", "percentiles"):
         raise ValueError(f"method must be 'moments' or 'percentiles', not "
                          f"{method!r}")
-    if method == "percentiles" and (exact or weights is not None):
-        raise ValueError("the percentile fit takes neither exact nor weights")
+    exact = _flag(exact, "exact")
+    if method == "percentiles" and weights is not None:
+        raise ValueError("the percentile fit takes no weights")
     x, w = _prepared(x, weights, nan_policy)
     out = _DataFit()
     if method == "moments":
@@ -228,8 +241,15 @@ def fit_data(x, method="moments", exact=False, weights=None, bias=True,
         raise _fault(status, out, routine)
     curve = Curve.from_buffer_copy(out)
     if status == W_SUBSTITUTE:
-        import warnings
         warnings.warn(SubstituteCurveWarning(_text(out), curve), stacklevel=2)
+    if method == "moments" and exact and not out.converged:
+        result = ExactFit(curve, False, out.iterations, out.max_error,
+                          status == W_SUBSTITUTE, _text(out))
+        warnings.warn(InexactFitWarning(
+            f"the exact fit to the sample moments did not meet its tolerance "
+            f"(largest moment error {out.max_error:.3g}, tolerance "
+            f"{EXACT_TOLERANCE:g}); its closest curve is returned: {curve}",
+            result), stacklevel=2)
     m = out.sample.moments
     return DataFit(
         curve=curve, method=method,
@@ -262,7 +282,17 @@ def goodness_of_fit(curve, x, fitted=False, nan_policy="raise"):
 def plot_fit(curve, x, path=None, nan_policy="raise"):
     """A matplotlib figure of the fit: a histogram of x with the curve's
     density, and a normal probability plot of the normal scores of x under
-    the curve. Saved as PNG to path when given. Needs matplotlib."""
+    the curve (for a two-point curve, which has no normal scores, its two
+    values over the histogram and the empirical and fitted distribution
+    functions). Saved as PNG to path when given. Needs matplotlib.
+
+    Data far from 0 keep readable ticks: about an offset written out in full
+    ("+1000000000" for 1e9 + noise), and where the spread is below 1e-12 of
+    the values, which matplotlib cannot resolve, as x minus a round origin
+    named in the axis label."""
+    if not isinstance(curve, Curve):
+        raise TypeError(f"curve must be a korvath.Curve, not "
+                        f"{type(curve).__name__}")
     import matplotlib
     if path is not None:
         matplotlib.use("Agg", force=False)
@@ -271,15 +301,31 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
     x, _ = _prepared(x, None, nan_policy)
     if x.size == 0:
         raise ValueError("x has no values")
+    lo, hi = float(x.min()), float(x.max())
+    origin, origin_text = _origin(lo, hi)
     fig, (left, right) = plt.subplots(1, 2, figsize=(11, 4.4))
-    left.hist(x, bins="fd" if x.size > 1 else 10, density=True,
+    left.hist(x - origin, bins=_bins(x), density=True,
               color="#c6d7ea", edgecolor="#5a7fa8", linewidth=0.6,
               label="data")
-    lo, hi = float(x.min()), float(x.max())
+    left.xaxis.set_major_formatter(_offset_formatter())
+    if origin_text:
+        left.set_xlabel(origin_text)
+    if curve.family == Family.TWO_POINT:
+        _two_point_panels(curve, x, origin, left, right)
+    else:
+        _continuous_panels(curve, x, lo, hi, origin, left, right)
+    fig.suptitle(str(curve))
+    fig.tight_layout()
+    if path is not None:
+        fig.savefig(path, dpi=100)
+    return fig
+
+
+def _continuous_panels(curve, x, lo, hi, origin, left, right):
     margin = 0.05 * (hi - lo)
     grid = np.linspace(lo - margin, hi + margin, 400)
     density = np.nan_to_num(curve.pdf(grid), nan=0.0, posinf=0.0)
-    left.plot(grid, density, color="#c0392b", linewidth=2,
+    left.plot(grid - origin, density, color="#c0392b", linewidth=2,
               label="fitted curve")
     left.set_ylabel("density")
     left.set_title("Histogram and fitted density")
@@ -309,8 +355,91 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
     right.set_ylabel("normal score of the data under the curve")
     right.set_title("Normal probability plot of the normal scores")
     right.legend(frameon=False, loc="upper left")
-    fig.suptitle(str(curve))
-    fig.tight_layout()
-    if path is not None:
-        fig.savefig(path, dpi=100)
-    return fig
+
+
+def _two_point_panels(curve, x, origin, left, right):
+    values = sorted({curve.xi, curve.lambda_})
+    for value in values:
+        left.axvline(value - origin, color="#c0392b", linewidth=2,
+                     label=f"mass {curve.pdf(value):.4g} at {value:.6g}")
+    left.set_ylabel("density of the data")
+    left.set_title("Histogram and the fitted two-point curve")
+    left.legend(frameon=False)
+    xs = np.sort(x)
+    n = xs.size
+    right.step(xs - origin, np.arange(1, n + 1) / n, where="post",
+               color="#2c5d8f", label="data")
+    ends = np.concatenate([[min(xs[0], values[0])], values,
+                           [max(xs[-1], values[-1])]])
+    right.step(ends - origin, curve.cdf(ends), where="post", color="#c0392b",
+               linestyle="--", label="fitted curve")
+    right.xaxis.set_major_formatter(_offset_formatter())
+    right.set_xlabel("x (a two-point curve has no normal scores)")
+    right.set_ylabel("cumulative probability")
+    right.set_title("Empirical and fitted distribution functions")
+    right.legend(frameon=False, loc="upper left")
+
+
+def _origin(lo, hi):
+    """(origin, the axis label) for data in [lo, hi] whose spread is below
+    1e-12 of their magnitude, where matplotlib's own offset runs out of
+    digits (it widens the axis to 0.1 % of the values below about 1e-14): a
+    round number within the spread of the middle, which the values minus it
+    show, and the label "x - origin"; else (0.0, "")."""
+    magnitude = max(abs(lo), abs(hi))
+    span = hi - lo
+    if magnitude == 0 or span > 1e-12 * magnitude or not np.isfinite(span):
+        return 0.0, ""
+    middle = 0.5 * lo + 0.5 * hi
+    if span == 0:
+        text = repr(middle)
+    else:
+        digits = max(1, int(np.floor(np.log10(abs(middle)))) -
+                     int(np.floor(np.log10(span))) + 1)
+        text = f"{middle:.{min(digits, 17)}g}"
+    origin = float(text)
+    sign = "\N{MINUS SIGN}" if origin > 0 else "+"
+    return origin, f"x {sign} {text.lstrip('-')}"
+
+
+_MOST_BINS = 400
+
+
+def _bins(x):
+    """The histogram's bins: the Freedman-Diaconis width, but at most
+    _MOST_BINS of them (a far outlier would otherwise ask for billions) and
+    at least two steps of a double wide (data of 1e9 + 1e-7 noise take a
+    few values, and narrower bins would have edges that round together)."""
+    lo, hi = float(x.min()), float(x.max())
+    span = hi - lo
+    if not (span > 0 and np.isfinite(span)):
+        return 1
+    step = float(np.spacing(max(abs(lo), abs(hi))))
+    most = min(_MOST_BINS, max(1, int(span / (2 * step))))
+    q1, q3 = np.percentile(x, [25.0, 75.0])
+    width = 2.0 * (q3 - q1) / np.cbrt(x.size)
+    if not width > 0:
+        return min(10, most)
+    return int(min(max(np.ceil(span / width), 1), most))
+
+
+def _offset_formatter():
+    """matplotlib's tick formatter with its offset written in full
+    ("+123456789.1", where matplotlib writes "+1.234567891e8")."""
+    from matplotlib.ticker import ScalarFormatter
+
+    class ReadableOffset(ScalarFormatter):
+        def get_offset(self):
+            if len(self.locs) == 0 or not self.offset:
+                return super().get_offset()
+            # matplotlib's offset is a round number, formed in binary:
+            # fifteen digits show it without the rounding
+            offset = float(self.offset)
+            text = f"{offset:.15g}"
+            if offset > 0:
+                text = "+" + text
+            scale = f"1e{self.orderOfMagnitude}" if self.orderOfMagnitude \
+                else ""
+            return self.fix_minus(scale + text)
+
+    return ReadableOffset()

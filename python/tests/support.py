@@ -5,6 +5,7 @@ the truth tables."""
 import csv
 import functools
 import os
+import re
 import sys
 
 import numpy as np
@@ -14,6 +15,17 @@ import korvath
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                     os.pardir, "tests", "data")
 EPS = np.finfo(float).eps
+INCLUDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                       os.pardir, "include")
+
+
+def _header_constant(name):
+    with open(os.path.join(INCLUDE, "korvath_curves.h")) as f:
+        return float(re.search(rf"#define {name} (\S+)", f.read()).group(1))
+
+
+# The tolerance of an exact fit's converged, as the header defines it.
+EXACT_TOLERANCE = _header_constant("KORVATH_EXACT_TOLERANCE")
 
 # Rows of curve_truth.csv: an error of at most this many units of the row's
 # scale (the error of one rounding of each intermediate of the defining
@@ -60,10 +72,52 @@ def scipy_of(c):
     if c.family == F.SB:
         return stats.johnsonsb(a=c.gamma, b=c.delta, loc=c.xi, scale=c.lambda_)
     if c.family == F.NORMAL:
-        return stats.norm(loc=-c.gamma / c.delta, scale=1 / c.delta)
+        return stats.norm(loc=c.xi - c.gamma / c.delta, scale=1 / c.delta)
     # SL bounded below; one bounded above is handled by the caller's mirror
     return stats.lognorm(s=1 / c.delta, loc=c.xi,
                          scale=np.exp(-c.gamma / c.delta))
+
+
+try:
+    import mpmath
+except ImportError:  # the quadrature checks are skipped
+    mpmath = None
+
+
+def quadrature_errors(c, mean, sd, skew, kurt):
+    """The moment errors of an SU, SB or SL curve against a request, by
+    quadrature over the normal z at 20 digits of u(z) = (x(z) - mean) / sd,
+    with xi - mean formed exactly, so that neither the location nor the
+    size of sd costs digits: |mean error| / sd, |sd error| / sd,
+    |skew error|, |kurt error| / kurt. (SciPy's SB moments are numerical and
+    not accurate enough, its SU closed forms lose digits near the lognormal
+    line.)"""
+    mpmath.mp.dps = 20
+    F = korvath.Family
+    g, d = mpmath.mpf(c.gamma), mpmath.mpf(c.delta)
+    shift = mpmath.fsub(c.xi, mean, exact=True) / sd
+    scale = mpmath.mpf(c.lambda_) / sd
+    if c.family == F.SB:
+        def u(z):
+            return shift + scale / (1 + mpmath.exp(-(z - g) / d))
+    elif c.family == F.SU:
+        def u(z):
+            return shift + scale * mpmath.sinh((z - g) / d)
+    else:
+        lam = mpmath.mpf(c.lambda_)
+
+        def u(z):
+            return shift + scale * mpmath.exp((lam * z - g) / d)
+    # the steep part of x(z) lies within a few delta of z = gamma
+    cuts = sorted({-40, -10, -3, 0, 3, 10, 40} |
+                  {float(g + k * d) for k in (-20, -5, -1, 0, 1, 5, 20)
+                   if abs(g + k * d) < 40})
+    m1 = mpmath.quad(lambda z: mpmath.npdf(z) * u(z), cuts)
+    var, mu3, mu4 = (mpmath.quad(lambda z: mpmath.npdf(z) * (u(z) - m1) ** k,
+                                 cuts) for k in (2, 3, 4))
+    return (float(abs(m1)), float(abs(mpmath.sqrt(var) - 1)),
+            float(abs(mu3 / var ** 1.5 - skew)),
+            float(abs(mu4 / var ** 2 - kurt) / kurt))
 
 
 def scaled_error(got, want, scale):

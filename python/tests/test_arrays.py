@@ -69,6 +69,27 @@ class ArgumentTypes(unittest.TestCase):
             with self.subTest(exact=value):
                 with self.assertRaisesRegex(TypeError, "exact must be"):
                     korvath.fit(1.0, 2.0, 0.5, 4.0, exact=value)
+                with self.assertRaisesRegex(TypeError, "exact must be"):
+                    korvath.fit(1.0, 2.0, 0.5, exact=value)
+
+    def test_masked_arrays_keep_their_mask_or_are_refused(self):
+        x = np.ma.array([0.5, 1.0, -999.0, 2.0], mask=[0, 0, 1, 0])
+        for m in METHODS:
+            f = getattr(SU, m)
+            arg = x / 4 if m in ("ppf", "isf") else x
+            with self.subTest(method=m):
+                got = f(arg)
+                self.assertIsInstance(got, np.ma.MaskedArray)
+                np.testing.assert_array_equal(np.ma.getmaskarray(got),
+                                              [False, False, True, False])
+                np.testing.assert_array_equal(got.compressed(),
+                                              f(arg.compressed()))
+        # where masked values would be read as numbers, they are refused
+        for call in (lambda: korvath.fit_exact(x, 2.0, 0.5, 4.0),
+                     lambda: korvath.fit(np.ma.masked, 2.0, 0.5, 4.0),
+                     lambda: SU.interval(np.ma.array([0.5], mask=[1]))):
+            with self.assertRaisesRegex(TypeError, "masked"):
+                call()
 
     def test_fits_take_no_arrays(self):
         with self.assertRaisesRegex(TypeError, "mean must be a real number"):
@@ -106,6 +127,18 @@ class Shapes(unittest.TestCase):
                 self.assertEqual(f(np.array([], dtype=np.float32)).shape, (0,))
                 np.testing.assert_array_equal(f(np.arange(3)),
                                               f(np.arange(3.0)))
+
+    def test_arrays_of_python_numbers_beyond_numpy_integers(self):
+        # ints beyond 64 bits and Fractions make an object array: read as
+        # the numbers they are, as a scalar of them is
+        for m in METHODS:
+            f = getattr(SU, m)
+            with self.subTest(method=m):
+                np.testing.assert_array_equal(
+                    f([10 ** 20, fractions.Fraction(1, 4)]), f([1e20, 0.25]))
+        m = korvath.sample_moments([10 ** 20, 2 * 10 ** 20, 3 * 10 ** 20,
+                                    5 * 10 ** 20])
+        self.assertEqual(m, korvath.sample_moments([1e20, 2e20, 3e20, 5e20]))
 
     def test_the_argument_is_not_changed(self):
         x = np.linspace(-1, 1, 5)

@@ -49,6 +49,21 @@ class SampleMoments(unittest.TestCase):
         self.assertEqual(data.sample_moments(x, nan_policy="omit"),
                          data.sample_moments(GAMMA))
 
+    def test_masked_values_are_left_out(self):
+        x = np.ma.array(np.append(GAMMA, [-999.0, 1e9]),
+                        mask=[False] * GAMMA.size + [True, True])
+        self.assertEqual(data.sample_moments(x), data.sample_moments(GAMMA))
+        w = np.ma.array(np.ones(GAMMA.size + 2),
+                        mask=[False] * GAMMA.size + [True, True])
+        self.assertEqual(data.sample_moments(x.data, weights=w),
+                         data.sample_moments(GAMMA, weights=w.compressed()))
+        self.assertEqual(data.fit_data(x), data.fit_data(GAMMA))
+        self.assertEqual(data.fit_data(x, method="percentiles"),
+                         data.fit_data(GAMMA, method="percentiles"))
+        curve = data.fit_data(GAMMA).curve
+        self.assertEqual(data.goodness_of_fit(curve, x),
+                         data.goodness_of_fit(curve, GAMMA))
+
     def test_weights_repeat_values(self):
         x = np.array([1.0, 2.0, 4.0, 8.0, 16.0])
         w = np.array([1, 0, 2, 1, 3])
@@ -77,9 +92,17 @@ class FitData(unittest.TestCase):
         self.assertEqual(by_moments.method, "moments")
         self.assertEqual(by_moments.moments, data.sample_moments(GAMMA))
         self.assertIsNone(by_moments.quantiles)
+        # by default the exact fit: the curve has the sample's moments
         exact = data.fit_data(GAMMA, exact=True)
+        self.assertEqual(exact, by_moments)
         self.assertAlmostEqual(exact.curve.moments().skew,
-                               by_moments.moments.skew, places=4)
+                               by_moments.moments.skew, places=9)
+        self.assertAlmostEqual(exact.curve.moments().kurt,
+                               by_moments.moments.kurt, delta=1e-9 * 6.3)
+        core = data.fit_data(GAMMA, exact=False)
+        self.assertEqual(core.curve,
+                         korvath.fit(*by_moments.moments, exact=False))
+        self.assertEqual(core.moments, by_moments.moments)
         by_points = data.fit_data(GAMMA, method="percentiles")
         self.assertEqual(by_points.curve.family, korvath.Family.SB)
         self.assertLess(by_points.ratio, 1)
@@ -93,7 +116,15 @@ class FitData(unittest.TestCase):
         with self.assertRaises(ValueError):
             data.fit_data(GAMMA, method="likelihood")
         with self.assertRaises(ValueError):
-            data.fit_data(GAMMA, method="percentiles", exact=True)
+            data.fit_data(GAMMA, method="percentiles", weights=GAMMA)
+        for exact in ("no", 0, None):
+            with self.assertRaisesRegex(TypeError, "exact must be"):
+                data.fit_data(GAMMA, exact=exact)
+        # exact does not apply to the percentile fit, which passes through
+        # its four points
+        self.assertEqual(data.fit_data(GAMMA, method="percentiles",
+                                       exact=False),
+                         data.fit_data(GAMMA, method="percentiles"))
         with self.assertRaises(korvath.KorvathError) as caught:
             data.fit_data([1, 1, 1, 1, 1, 2, 2, 2, 2, 2], method="percentiles")
         self.assertIn("ties", str(caught.exception))
@@ -117,6 +148,60 @@ class GoodnessOfFit(unittest.TestCase):
 
 @unittest.skipIf(matplotlib is None, "matplotlib is not installed")
 class PlotFit(unittest.TestCase):
+    def histogram_axis(self, curve, x):
+        figure = data.plot_fit(curve, x)
+        self.addCleanup(__import__("matplotlib.pyplot").pyplot.close, figure)
+        figure.canvas.draw()
+        axis = figure.axes[0]
+        ticks = [t.get_text() for t in axis.get_xticklabels()]
+        return figure, ticks, axis.xaxis.get_offset_text().get_text(), \
+            axis.get_xlabel()
+
+    def test_data_far_from_0_keep_readable_ticks(self):
+        rng = np.random.default_rng(9)
+        noise = rng.standard_normal(3000)
+        for offset, sd, text in ((1e9, 1.0, "+1000000000"),
+                                 (-1e9, 1e-3, "\N{MINUS SIGN}1000000000"),
+                                 (123456789.125, 1e-3, "+123456789.1")):
+            x = offset + sd * noise
+            with self.subTest(offset=offset, sd=sd):
+                curve = data.fit_data(x).curve
+                _, ticks, shown, _ = self.histogram_axis(curve, x)
+                self.assertEqual(len(set(ticks)), len(ticks), ticks)
+                self.assertGreaterEqual(len(ticks), 4)
+                self.assertTrue(shown.startswith(text), shown)
+                self.assertNotIn("e", shown)  # not 1.234567891e8
+        # a spread below what matplotlib resolves at 1e9: x minus a round
+        # origin, named in the label
+        for offset, text in ((1e9, "x \N{MINUS SIGN} 1000000000"),
+                             (-1e9, "x + 1000000000")):
+            x = offset + 1e-7 * noise
+            curve = data.fit_data(x).curve
+            with self.subTest(offset=offset, sd=1e-7):
+                with warnings.catch_warnings():
+                    warnings.simplefilter("error")
+                    figure, ticks, shown, label = self.histogram_axis(curve,
+                                                                      x)
+                self.assertEqual(label, text)
+                self.assertEqual(len(set(ticks)), len(ticks), ticks)
+                self.assertGreaterEqual(len(ticks), 4)
+                lo, hi = figure.axes[0].get_xlim()
+                self.assertLess(hi - lo, 1e-5)  # the data's range, not 0.1 %
+
+    def test_a_two_point_fit_and_a_far_outlier(self):
+        x = np.array([0.0, 0, 1, 1, 1] * 20)
+        curve = data.fit_data(x).curve
+        self.assertIs(curve.family, korvath.Family.TWO_POINT)
+        figure, _, _, _ = self.histogram_axis(curve, x)
+        self.assertIn("distribution functions", figure.axes[1].get_title())
+        # one value a billion sd out: a bounded number of bins
+        x = np.append(GAMMA, 1e9)
+        curve = data.fit_data(GAMMA).curve
+        figure, _, _, _ = self.histogram_axis(curve, x)
+        self.assertLessEqual(len(figure.axes[0].patches), 400)
+        with self.assertRaises(TypeError):
+            data.plot_fit("SU", x)
+
     def test_writes_a_png(self):
         curve = data.fit_data(GAMMA, method="percentiles").curve
         with tempfile.TemporaryDirectory() as d:

@@ -11,16 +11,18 @@ import numpy as np
 import korvath
 from korvath import Family, InexactFitWarning, KorvathError
 
-from .support import read_table
+from .support import EXACT_TOLERANCE, mpmath, quadrature_errors, read_table
 
 FAMILIES = {"su": Family.SU, "sb": Family.SB, "sl": Family.SL,
             "normal": Family.NORMAL, "two_point": Family.TWO_POINT}
 
 
-def tolerance(curve, sd):
-    """The largest max_error of a converged fit: 1e-6 beyond the float
-    rounding of xi (one float step of xi, in units of sd)."""
-    return 1e-6 + abs(float(np.spacing(np.float32(curve.xi)))) / sd
+def tolerance(curve, mean, sd):
+    """The largest max_error of a converged fit: KORVATH_EXACT_TOLERANCE
+    beyond the double rounding of the mean as xi + (mean - xi), in units of
+    sd."""
+    return EXACT_TOLERANCE + 2.0 ** -52 * (abs(curve.xi) +
+                                           abs(mean - curve.xi)) / sd
 
 
 def cases():
@@ -54,7 +56,7 @@ class Cases(unittest.TestCase):
                 if result.converged:
                     self.assertTrue(finite_curve(result.curve))
                     self.assertLessEqual(result.max_error,
-                                         tolerance(result.curve, moments[1]))
+                                         tolerance(result.curve, *moments[:2]))
                 if expect == "bounded":
                     continue
                 self.assertTrue(result.converged, result)
@@ -80,15 +82,24 @@ class Cases(unittest.TestCase):
                     warnings.simplefilter("error")
                     curve = korvath.fit(*moments, exact=True)
                 self.assertEqual(curve, korvath.fit_exact(*moments).curve)
+                self.assertEqual(curve, korvath.fit(*moments))
+
+    def test_the_tolerance_is_the_headers(self):
+        from korvath import _fit
+        self.assertEqual(_fit.EXACT_TOLERANCE, EXACT_TOLERANCE)
 
     def test_an_inexact_result_warns(self):
         inexact = [m for _, m, e in cases() if e == "bounded"
                    and self._fits_unconverged(m)]
         if not inexact:
             self.skipTest("no case of fit_cases.csv ends unconverged")
-        with self.assertWarns(InexactFitWarning) as caught:
-            curve = korvath.fit(*inexact[0], exact=True)
-        self.assertEqual(caught.warning.result.curve, curve)
+        for exact in ({}, {"exact": True}):
+            with self.assertWarns(InexactFitWarning) as caught:
+                curve = korvath.fit(*inexact[0], **exact)
+            self.assertEqual(caught.warning.result.curve, curve)
+            self.assertEqual(caught.filename, __file__)  # the caller's line
+            self.assertIn("did not meet its tolerance",
+                          str(caught.warning))
 
     @staticmethod
     def _fits_unconverged(moments):
@@ -96,44 +107,6 @@ class Cases(unittest.TestCase):
             return not korvath.fit_exact(*moments).converged
         except KorvathError:
             return False
-
-    def test_exact_fit_needs_kurt(self):
-        with self.assertRaisesRegex(TypeError, "kurt"):
-            korvath.fit(1, 2, 0.5, exact=True)
-
-
-try:
-    import mpmath
-except ImportError:
-    mpmath = None
-
-
-def quadrature_moments(c):
-    """Mean, sd, skewness and kurtosis of an SU, SB or SL curve by
-    quadrature of x(z) - xi over the normal z at 20 digits (SciPy's SB
-    moments are numerical and not accurate enough, its SU closed forms lose
-    digits near the lognormal line)."""
-    mpmath.mp.dps = 20
-    g, d, lam, xi = (mpmath.mpf(v) for v in (c.gamma, c.delta, c.lambda_,
-                                             c.xi))
-    if c.family == Family.SB:
-        def y(z):
-            return lam / (1 + mpmath.exp(-(z - g) / d))
-    elif c.family == Family.SU:
-        def y(z):
-            return lam * mpmath.sinh((z - g) / d)
-    else:
-        def y(z):
-            return lam * mpmath.exp((lam * z - g) / d)
-    # the steep part of y(z) lies within a few delta of z = gamma
-    cuts = sorted({-40, -10, -3, 0, 3, 10, 40} |
-                  {float(g + k * d) for k in (-20, -5, -1, 0, 1, 5, 20)
-                   if abs(g + k * d) < 40})
-    m1 = mpmath.quad(lambda z: mpmath.npdf(z) * y(z), cuts)
-    var, mu3, mu4 = (mpmath.quad(lambda z: mpmath.npdf(z) * (y(z) - m1) ** k,
-                                 cuts) for k in (2, 3, 4))
-    return (float(xi + m1), float(mpmath.sqrt(var)),
-            float(mu3 / var ** 1.5), float(mu4 / var ** 2))
 
 
 @unittest.skipIf(mpmath is None, "mpmath is not installed")
@@ -149,11 +122,12 @@ class HonestError(unittest.TestCase):
             result = korvath.fit_exact(mean, sd, skew, kurt)
             c = result.curve
             with self.subTest(case=name, family=c.family):
-                m, got_sd, g1, b2 = quadrature_moments(c)
-                error = max(abs(m - mean) / sd, abs(got_sd - sd) / sd,
-                            abs(g1 - skew), abs(b2 - kurt) / kurt)
+                error = max(quadrature_errors(c, mean, sd, skew, kurt))
+                # the library's own mean carries the rounding of xi + (mean
+                # - xi), as its convergence test allows
+                rounding = 2.0 ** -52 * (abs(c.xi) + abs(mean - c.xi)) / sd
                 self.assertAlmostEqual(result.max_error, error,
-                                       delta=1e-12 + 1e-6 * error)
+                                       delta=1e-12 + 1e-6 * error + rounding)
                 checked += 1
         self.assertGreater(checked, 10)
 

@@ -1,5 +1,5 @@
 """The fits fit, fit_su and fit_sb, their faults and warnings, the moments of
-a curve, the SB moments of the core and the package's example."""
+a curve, printing, the SB moments of the core and the package's examples."""
 
 import doctest
 import math
@@ -21,9 +21,15 @@ def params(c):
     return (c.gamma, c.delta, c.lambda_, c.xi)
 
 
+def _core_fit(*moments):
+    """The core's fit, fit(..., exact=False)."""
+    return korvath.fit(*moments, exact=False)
+
+
 class KnownFits(unittest.TestCase):
     # (mean, sd, skew, kurt), family, (gamma, delta, lambda, xi): jnsn_'s
-    # published behaviour, to the 6 digits of its single precision
+    # published behaviour (fit(..., exact=False)), to the 6 digits of its
+    # single precision
     CASES = [
         ((1, 2, 0.5, 4), SU, (-1.19140, 2.73906, 4.64287, -1.22738)),
         ((1, 2, 0.5, 2.5), SB, (0.6945, 0.9989, 10.226, -2.6793)),
@@ -31,9 +37,12 @@ class KnownFits(unittest.TestCase):
         # a negative skewness mirrors the SL curve: bounded above by xi
         ((1, 2, -0.5, None), SL, (-15.1200, 6.09553, -1, 13.1091)),
         ((1, 2, 0.5, 1.255), TWO_POINT, (0, 0.378732, 3.56155, -0.561553)),
-        ((1, 2, 0.005, 3.005), NORMAL, (-0.5, 0.5, 0, 0)),
+        # the normal curve placed at its origin: gamma 0, delta 1 / sd,
+        # xi the mean
+        ((1, 2, 0.005, 3.005), NORMAL, (0, 0.5, 0, 1)),
         ((0, 1, 0, 3.5), SU, (0, 3.07194, 2.91069, 0)),
-        ((3.5, 0, 0.7, 9), TWO_POINT, (0, 0, 0, 3.5)),  # all mass at the mean
+        # all mass at the mean (both values are the mean)
+        ((3.5, 0, 0.7, 9), TWO_POINT, (0, 0, 3.5, 3.5)),
     ]
 
     def test_known_values(self):
@@ -41,16 +50,37 @@ class KnownFits(unittest.TestCase):
             with self.subTest(moments=moments):
                 with warnings.catch_warnings():
                     warnings.simplefilter("error")  # a plain fit: no warning
-                    curve = korvath.fit(*moments)
+                    curve = korvath.fit(*moments, exact=False)
                 self.assertIs(curve.family, family)
                 np.testing.assert_allclose(params(curve), expected, rtol=1e-4,
                                            atol=1e-6)
+
+    def test_by_default_the_fit_is_the_exact_fit(self):
+        for moments, _, _ in self.CASES:
+            if moments[3] is None:
+                continue
+            with self.subTest(moments=moments):
+                with warnings.catch_warnings():
+                    warnings.simplefilter("error")
+                    curve = korvath.fit(*moments)
+                self.assertEqual(curve, korvath.fit_exact(*moments).curve)
+                self.assertEqual(curve, korvath.fit(*moments, exact=True))
+                self.assertEqual(korvath.fit(*moments, exact=np.True_), curve)
+        # the core's fit misses the requested kurtosis by design here (a
+        # two-point substitute of kurtosis 10); the exact fit meets it
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            core = korvath.fit(0, 1, 3, 10.3, exact=False)
+        self.assertAlmostEqual(core.kurtosis(), 10, delta=1e-6)
+        self.assertLess(abs(korvath.fit(0, 1, 3, 10.3).kurtosis() - 10.3),
+                        1e-9)
 
     def test_the_one_family_fits_agree_with_the_selecting_fit(self):
         for fit, moments in ((korvath.fit_su, (1, 2, 0.5, 4)),
                              (korvath.fit_sb, (1, 2, 0.5, 2.5))):
             with self.subTest(fit=fit.__name__):
-                self.assertEqual(fit(*moments), korvath.fit(*moments))
+                self.assertEqual(fit(*moments),
+                                 korvath.fit(*moments, exact=False))
 
     def test_a_fitted_curve_is_immutable_and_hashable(self):
         c = korvath.fit(1, 2, 0.5, 4)
@@ -59,8 +89,75 @@ class KnownFits(unittest.TestCase):
         self.assertEqual({c: 1}[korvath.fit(1.0, 2.0, 0.5, 4.0)], 1)
         self.assertEqual(eval(repr(c), {"Curve": korvath.Curve,
                                         "Family": Family}), c)
-        self.assertEqual(str(c), "SU curve: gamma=-1.1914, delta=2.73906, "
-                                 "lambda=4.64287, xi=-1.22738")
+        self.assertEqual(str(korvath.fit(1, 2, 0.5, 4, exact=False)),
+                         "SU curve: gamma=-1.1914, delta=2.73906, "
+                         "lambda=4.64287, xi=-1.22738")
+
+    def test_a_curve_holds_its_doubles_exactly(self):
+        # no parameter passes through a float: 0.1, 1 + 2^-40 and 1e39 are
+        # kept as given, and pickling and repr give them back
+        import pickle
+        c = korvath.Curve(SU, 0.1, 1 + 2.0 ** -40, 1e39, -1e300)
+        self.assertEqual(params(c), (0.1, 1 + 2.0 ** -40, 1e39, -1e300))
+        self.assertEqual(pickle.loads(pickle.dumps(c)), c)
+        self.assertEqual(eval(repr(c), {"Curve": korvath.Curve,
+                                        "Family": Family}), c)
+
+
+class Printing(unittest.TestCase):
+    """str() shows six significant digits, and the parameters in the units of
+    x to six digits of the curve's sd; repr() every digit."""
+
+    def test_str_shows_a_location_far_from_0_to_six_digits_of_the_sd(self):
+        cases = [
+            # the normal curve of 1e9 + N(0, 1): xi is the mean
+            (korvath.Curve(NORMAL, 0.0, 1.0, 0.0, 1e9 + 0.25),
+             "normal curve: gamma=0, delta=1, lambda=0, xi=1000000000.25"),
+            (korvath.Curve(NORMAL, 0.0, 1e3, 0.0, 123456789.0123456),
+             "normal curve: gamma=0, delta=1000, lambda=0, "
+             "xi=123456789.0123456"),
+            # SU: lambda a scale like the sd, xi a location
+            (korvath.Curve(SU, -1.1691053699254028, 2.739187456465699,
+                           2.3296870038881, 999999998.9045901),
+             "SU curve: gamma=-1.16911, delta=2.73919, lambda=2.32969, "
+             "xi=999999998.90459"),
+            # a location of the size of the sd: six digits
+            (korvath.Curve(SB, 0.5, 1.5, 2.0, -0.123456789),
+             "SB curve: gamma=0.5, delta=1.5, lambda=2, xi=-0.123457"),
+            # tiny spreads in the same way
+            (korvath.Curve(NORMAL, 0.0, 1e200, 0.0, 5.000000000000001),
+             "normal curve: gamma=0, delta=1e+200, lambda=0, "
+             "xi=5.000000000000001"),
+            # all mass at one value: every digit of the value
+            (korvath.Curve(TWO_POINT, 0.0, 0.0, 1e9 + 0.5, 1e9 + 0.5),
+             "two-point curve: gamma=0, delta=0, lambda=1000000000.5, "
+             "xi=1000000000.5"),
+        ]
+        for curve, text in cases:
+            with self.subTest(text=text):
+                self.assertEqual(str(curve), text)
+                self.assertNotIn("e+09", str(curve))
+
+    def test_repr_gives_every_digit_back(self):
+        curves = [korvath.fit(1e9, 1.0, 0.5, 4.0),
+                  korvath.fit(5.0, 1e-200, -0.8, 3.2),
+                  korvath.fit(-1e12, 1e200, 2.0, 20.0),
+                  korvath.fit(1e9, 1e-3, 0.0, 3.0)]
+        for c in curves:
+            with self.subTest(curve=str(c)):
+                self.assertEqual(eval(repr(c), {"Curve": korvath.Curve,
+                                                "Family": Family}), c)
+                result = korvath.fit_exact(*c.moments())
+                for value in params(result.curve):
+                    self.assertIn(repr(value), repr(result))
+
+    def test_str_of_a_curve_without_finite_moments(self):
+        # the sd of this SU curve overflows; str() still works (it is part
+        # of every fault's message) and shows every digit
+        c = korvath.Curve(SU, 0.0, 0.01, 1.0, 123456.789)
+        self.assertTrue(math.isinf(c.std()))
+        self.assertEqual(str(c), "SU curve: gamma=0, delta=0.01, lambda=1, "
+                                 "xi=123456.789")
 
 
 class Faults(unittest.TestCase):
@@ -69,9 +166,12 @@ class Faults(unittest.TestCase):
         ((1, -1, 0.5, 4), KorvathError.NEGATIVE_SD, "sd", ["sd = -1"]),
         ((math.nan, 2, 0.5, 4), KorvathError.NOT_FINITE, "mean", ["mean"]),
         ((1, math.inf, 0.5, 4), KorvathError.NOT_FINITE, "sd", ["sd"]),
+        ((1, 1e-310, 0.5, 4), KorvathError.RANGE, "sd",
+         ["sd = 1e-310", "least normal double"]),
         ((1, 2, -math.inf, 4), KorvathError.NOT_FINITE, "skew", ["skew"]),
         ((1, 2, 0.5, math.nan), KorvathError.NOT_FINITE, "kurt", ["kurt"]),
-        ((1, 1e39, 0.5, 4), KorvathError.RANGE, "sd", ["sd", "single"]),
+        ((1, 2, 1e39, 4), KorvathError.RANGE, "skew", ["skew", "single"]),
+        ((1, 2, 0.5, 1e39), KorvathError.RANGE, "kurt", ["kurt", "single"]),
         ((1, 2, 0.5, -1), KorvathError.NEGATIVE_KURT, "kurt",
          ["beta2", "3 for the normal", "not the excess kurtosis",
           "kurt=None"]),
@@ -80,8 +180,8 @@ class Faults(unittest.TestCase):
 
     def test_bad_moments_raise_naming_the_argument(self):
         for moments, code, argument, words in self.CASES:
-            for fit in (korvath.fit, korvath.fit_su, korvath.fit_sb,
-                        korvath.fit_exact):
+            for fit in (korvath.fit, _core_fit, korvath.fit_su,
+                        korvath.fit_sb, korvath.fit_exact):
                 with self.subTest(fit=fit.__name__, moments=moments):
                     with self.assertRaises(KorvathError) as caught:
                         fit(*moments)
@@ -90,12 +190,13 @@ class Faults(unittest.TestCase):
                     self.assertEqual((e.code, e.argument), (code, argument),
                                      str(e))
                     for word in words:
-                        if word == "kurt=None" and fit is not korvath.fit:
+                        if word == "kurt=None" and \
+                                fit not in (korvath.fit, _core_fit):
                             word = "korvath.fit(mean, sd, skew, kurt=None)"
                         self.assertIn(word, str(e))
 
     def test_moments_that_no_distribution_has(self):
-        for fit in (korvath.fit, korvath.fit_exact):
+        for fit in (korvath.fit, _core_fit, korvath.fit_exact):
             with self.subTest(fit=fit.__name__):
                 with self.assertRaises(KorvathError) as caught:
                     fit(1, 2, 0.5, 1.2)
@@ -112,15 +213,23 @@ class Faults(unittest.TestCase):
         self.assertAlmostEqual(m.skew, 0.5, delta=2e-6)
         self.assertAlmostEqual(m.kurt, korvath.fit(1, 2, 0.5, None).moments().kurt)
         self.assertIs(korvath.fit(1, 2, 0.0001).family, NORMAL)
+        # whatever exact says: there is no exact fit of three moments
+        self.assertEqual(korvath.fit(1, 2, 0.5, exact=True), c)
+        self.assertEqual(korvath.fit(1, 2, 0.5, exact=False), c)
 
     def test_failed_fit_warns_and_returns_the_substitute(self):
         cases = [((0, 1, 0.1, 2.95), SL), ((0, 1, 0.005, 2.9), NORMAL),
                  ((0, 1, 0.5, 1.27), TWO_POINT), ((0, 1, 4, 41.015), SL)]
         for moments, family in cases:
             with self.subTest(moments=moments):
+                # the exact fit has a curve for each, without a warning
+                with warnings.catch_warnings():
+                    warnings.simplefilter("error")
+                    exact = korvath.fit(*moments)
+                self.assertIsNot(exact.family, family)
                 with warnings.catch_warnings(record=True) as caught:
                     warnings.simplefilter("always")
-                    curve = korvath.fit(*moments)
+                    curve = korvath.fit(*moments, exact=False)
                 self.assertEqual(len(caught), 1)
                 warning = caught[0]
                 self.assertIs(warning.category, SubstituteCurveWarning)
@@ -142,7 +251,8 @@ class Faults(unittest.TestCase):
         cases = [(SB, 0, 1, -1, 0), (SU, 0, 1, 0, 0), (SL, 0, 1, 0, 0),
                  (NORMAL, 0, -1, 0, 0), (TWO_POINT, 0, 1.5, 1, 0),
                  (SU, math.nan, 1, 1, 0), (SU, 0, 1, 1, math.inf),
-                 (SU, 0, 1, 1e39, 0), (0, 0, 1, 1, 0), (6, 0, 1, 1, 0)]
+                 (SB, 0, 1, math.inf, 0), (TWO_POINT, 0, -0.1, 1, 0),
+                 (0, 0, 1, 1, 0), (6, 0, 1, 1, 0)]
         for args in cases:
             with self.subTest(args=args):
                 with self.assertRaises(KorvathError) as caught:
@@ -202,10 +312,12 @@ class SBMoments(unittest.TestCase):
 
 
 class Docs(unittest.TestCase):
-    def test_module_example(self):
-        result = doctest.testmod(korvath)
-        self.assertGreater(result.attempted, 0)
-        self.assertEqual(result.failed, 0)
+    def test_module_examples(self):
+        for module in (korvath, korvath.data):
+            with self.subTest(module=module.__name__):
+                result = doctest.testmod(module)
+                self.assertGreater(result.attempted, 0)
+                self.assertEqual(result.failed, 0)
 
 
 if __name__ == "__main__":

@@ -52,7 +52,7 @@ class LibraryLookup(unittest.TestCase):
 
     def assertLoads(self, result):
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertTrue(result.stdout.startswith("SU curve: gamma=-1.1914"),
+        self.assertTrue(result.stdout.startswith("SU curve: gamma=-1.16911"),
                         result.stdout)
 
     def assertNamesAllThreePlaces(self, message):

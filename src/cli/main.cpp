@@ -1,16 +1,18 @@
 // korvath: Johnson curves from the command line.
 //
-//   korvath fit MEAN SD SKEW [KURT] [--exact]
+//   korvath fit MEAN SD SKEW [KURT] [--core] [--digits N]
 //   korvath data FILE [--column N|NAME] [--method moments|percentiles]
-//                [--exact] [--plot OUT.png]
+//                [--core] [--digits N] [--plot OUT.png]
 //
 // Every number comes from the curve layer (korvath_curves.h and
 // korvath_data.h); the command reads arguments and files, makes the calls and
 // words the results.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -33,6 +35,7 @@ enum : int {
   exit_usage = 2,     // a bad command line
   exit_data = 3,      // the data cannot be read or are not usable
   exit_plot = 4,      // the picture cannot be drawn
+  exit_inexact = 5,   // the exact fit did not converge
 };
 
 const char* const exit_codes =
@@ -40,13 +43,19 @@ const char* const exit_codes =
     "  0  success\n"
     "  1  no curve: no distribution has the moments, or the fit failed\n"
     "  2  usage error: an unknown option, a missing or malformed argument,\n"
-    "     or a moment the fit rejects (NaN, infinite, beyond single\n"
-    "     precision, a negative sd or kurtosis)\n"
+    "     or a moment the fit rejects (NaN, infinite, a negative sd or\n"
+    "     kurtosis, an sd below the least normal double 2.2e-308, a\n"
+    "     skewness or kurtosis beyond single precision)\n"
     "  3  the data cannot be read or used: a missing file, a value that is\n"
-    "     not a finite number or that single precision turns into infinity\n"
-    "     or zero (with its line number), fewer than four values, no spread\n"
-    "  4  --plot failed: the file could not be written, or what drawing\n"
-    "     needs is missing (" KORVATH_PLOT_NEEDS ")\n";
+    "     not a finite double (with its line number), fewer than four\n"
+    "     values, no spread, or a spread the fits cannot hold\n"
+    "  4  --plot failed: the file could not be written, what drawing\n"
+    "     needs is missing (" KORVATH_PLOT_NEEDS
+    "),\n"
+    "     or the curve is a two-point one, which has no density to draw\n"
+    "  5  the exact fit did not converge: the nearest curve it found is\n"
+    "     printed (and drawn), and a warning on standard error says how far\n"
+    "     its moments are from those asked for (4 when --plot fails too)\n";
 
 const char* const main_help =
     "usage: korvath COMMAND [ARGUMENTS]\n"
@@ -54,48 +63,74 @@ const char* const main_help =
     "Johnson curves fitted by moments or percentiles.\n"
     "\n"
     "commands:\n"
-    "  fit MEAN SD SKEW [KURT] [--exact]\n"
+    "  fit MEAN SD SKEW [KURT] [--core] [--digits N]\n"
     "      the curve with four moments (or three), and its percentage points\n"
-    "  data FILE [--column N|NAME] [--method moments|percentiles] [--exact]\n"
-    "       [--plot OUT.png]\n"
+    "  data FILE [--column N|NAME] [--method moments|percentiles] [--core]\n"
+    "       [--digits N] [--plot OUT.png]\n"
     "      the curve fitted to a column of numbers, beside the data\n"
     "\n"
     "'korvath COMMAND --help' describes a command.\n\n";
 
 const char* const fit_help =
-    "usage: korvath fit MEAN SD SKEW [KURT] [--exact]\n"
+    "usage: korvath fit MEAN SD SKEW [KURT] [--core] [--digits N]\n"
     "\n"
     "Fits the Johnson curve with the given moments and prints it with its\n"
-    "percentage points beside those of the normal curve of the same mean and\n"
-    "sd. SKEW is the signed square root of beta1; KURT is beta2, 3 for the\n"
-    "normal (not the excess kurtosis). Without KURT the curve is fitted from\n"
-    "the first three moments.\n"
+    "own moments and its percentage points beside those of the normal curve\n"
+    "of the same mean and sd. SKEW is the signed square root of beta1; KURT\n"
+    "is beta2, 3 for the normal (not the excess kurtosis). MEAN and SD are\n"
+    "any finite doubles (SD 0 or at least 2.2e-308); SKEW and KURT lie within\n"
+    "single precision.\n"
     "\n"
-    "  --exact   refine the fit in double precision until the curve has the\n"
-    "            four moments exactly (as far as float parameters allow)\n"
-    "  --help    this text\n\n";
+    "By default the fit is exact: the curve, computed in double precision,\n"
+    "whose mean, sd, skewness and kurtosis are MEAN, SD, SKEW and KURT to\n"
+    "within 1e-10 (in units of SD for the mean and sd, the mean beyond the\n"
+    "rounding of a double at its size; relative for the kurtosis). Should\n"
+    "it not converge, the nearest curve it found is printed with a warning\n"
+    "(exit code 5). Without KURT the curve is fitted from the first three\n"
+    "moments by the core's three-moment fit.\n"
+    "\n"
+    "  --core       the core's fit instead (jnsn_ of korvath.h, given the\n"
+    "               standardised moments in single precision): the curve has\n"
+    "               MEAN and SD, but the skewness and kurtosis it fits, which\n"
+    "               can differ from SKEW and KURT; where that fit fails it\n"
+    "               substitutes another curve, with a warning\n"
+    "  --exact      the exact fit, the default (kept for older scripts)\n"
+    "  --digits N   at least N significant digits in every number (1 to 17,\n"
+    "               default 6); values in the units of the data get as many\n"
+    "               as resolve SD to N digits, and 17 writes every double\n"
+    "               exactly\n"
+    "  --help       this text\n\n";
 
 const char* const data_help =
     "usage: korvath data FILE [--column N|NAME] [--method "
     "moments|percentiles]\n"
-    "                    [--exact] [--plot OUT.png]\n"
+    "                    [--core] [--digits N] [--plot OUT.png]\n"
     "\n"
     "Reads numbers from one column of FILE ('-' for standard input): a CSV\n"
     "file, or fields separated by blanks; a header row, blank lines and\n"
     "lines starting with '#' are allowed. Prints the sample moments, the\n"
-    "fitted curve, its percentage points beside the data's own and the\n"
-    "normal curve's, and the Kolmogorov-Smirnov and Anderson-Darling\n"
-    "statistics of the normal scores.\n"
+    "fitted curve with its own moments, its percentage points beside the\n"
+    "data's own and the normal curve's, and the Kolmogorov-Smirnov and\n"
+    "Anderson-Darling statistics of the normal scores. Values are any finite\n"
+    "doubles: an offset of 1e9 or a spread of 1e-200 keeps its digits.\n"
     "\n"
     "  --column N|NAME  the column by number (from 1) or by its header name;\n"
     "                   default 1\n"
     "  --method moments      fit the curve with the sample moments (plain g1\n"
-    "                        and b2, the moments of the sample itself); the\n"
-    "                        default\n"
+    "                        and b2, the moments of the sample itself) by the\n"
+    "                        exact fit: the curve has the four sample moments\n"
+    "                        to within 1e-10; the default\n"
     "  --method percentiles  fit the curve through the sample's 5.8, 30, 70\n"
     "                        and 94.2 % points (Slifker and Shapiro 1980)\n"
-    "  --exact          with moments: refine until the curve has the four\n"
-    "                   sample moments exactly\n"
+    "  --core           with moments: the core's fit instead of the exact one\n"
+    "                   (jnsn_ of korvath.h, in single precision): the curve\n"
+    "                   has the sample mean and sd, but the skewness and\n"
+    "                   kurtosis it fits\n"
+    "  --exact          with moments: the exact fit, the default (kept for\n"
+    "                   older scripts)\n"
+    "  --digits N       at least N significant digits in every number (1 to\n"
+    "                   17, default 6); values in the units of the data get\n"
+    "                   as many as resolve the sample sd to N digits\n"
     "  --plot OUT.png   draw a histogram with the fitted density and a\n"
     "                   normal probability plot of the normal scores\n"
     "                   (needs " KORVATH_PLOT_NEEDS
@@ -111,18 +146,33 @@ int usage_error(const char* command, const std::string& what) {
 
 bool is_help(std::string_view a) { return a == "--help" || a == "-h"; }
 
-// A whole argument as a double; false when it is not a number.
-bool parse_number(std::string_view s, double* v, bool* out_of_range) {
-  *out_of_range = false;
+enum class parsed { number, not_number, too_large, too_small };
+
+// A whole argument as a double.
+parsed parse_number(std::string_view s, double* v) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
+  if (s.empty()) return parsed::not_number;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
-  if (r.ptr != s.data() + s.size()) return false;
+  if (r.ptr != s.data() + s.size()) return parsed::not_number;
   if (r.ec == std::errc::result_out_of_range) {
-    *out_of_range = true;
+    // Beyond the largest double, or so small that it rounds to zero.
+    const std::string text(s);
+    return std::fabs(std::strtod(text.c_str(), nullptr)) == HUGE_VAL
+               ? parsed::too_large
+               : parsed::too_small;
+  }
+  return r.ec == std::errc() ? parsed::number : parsed::not_number;
+}
+
+// --digits N: a whole number from 1 to 17.
+bool parse_digits(const std::string& v, int* digits) {
+  double d;
+  if (parse_number(v, &d) != parsed::number || d != std::floor(d) || d < 1 ||
+      d > max_digits) {
     return false;
   }
-  return r.ec == std::errc();
+  *digits = static_cast<int>(d);
+  return true;
 }
 
 // The family's label, from the curve layer's table of families.
@@ -131,11 +181,61 @@ const char* family_name(int family) {
   return label != nullptr ? label : "unknown";
 }
 
-void print_curve(const korvath_curve& c) {
+std::string moments_text(const korvath_moments& m, const Style& style) {
+  return "mean " + style.at(m.mean) + ", sd " + style.plain(m.sd) +
+         ", skewness " + style.plain(m.skew) + ", kurtosis " +
+         style.plain(m.kurt);
+}
+
+// The curve, its moments and, for SL, SB and two-point curves, where its
+// values lie.
+void print_curve(const korvath_curve& c, const Style& style) {
   std::printf("curve:   %s\n", family_name(c.family));
+  // gamma is added to delta f(x) in z = gamma + delta f(x): both are
+  // resolved so that z is. lambda and xi are in the units of the data (SL's
+  // lambda is +1 or -1, the two-point curve's delta a probability).
+  const int z_digits =
+      style.digits() + (c.gamma != 0 && std::isfinite(c.gamma)
+                            ? std::max(0, leading_exponent(c.gamma))
+                            : 0);
   std::printf("         gamma %s, delta %s, lambda %s, xi %s\n",
-              num(c.gamma).c_str(), num(c.delta).c_str(), num(c.lambda).c_str(),
-              num(c.xi).c_str());
+              style.absolute(c.gamma).c_str(),
+              (c.family == KORVATH_TWO_POINT ? style.plain(c.delta)
+                                             : num(c.delta, z_digits))
+                  .c_str(),
+              (c.family == KORVATH_SL          ? style.plain(c.lambda)
+               : c.family == KORVATH_TWO_POINT ? style.at(c.lambda)
+                                               : style.unrounded(c.lambda))
+                  .c_str(),
+              style.at(c.xi).c_str());
+  korvath_moments m;
+  if (korvath_curve_moments(&c, &m) == KORVATH_OK) {
+    std::printf("         with %s\n", moments_text(m, style).c_str());
+  }
+  if (c.family == KORVATH_TWO_POINT) {
+    if (c.xi == c.lambda || c.delta == 0 || c.delta == 1) {
+      std::printf("values:  %s with probability 1\n",
+                  style.at(c.delta == 1 ? c.lambda : c.xi).c_str());
+    } else {
+      std::printf("values:  %s with probability %s, %s with probability %s\n",
+                  style.at(c.xi).c_str(), style.plain(1.0 - c.delta).c_str(),
+                  style.at(c.lambda).c_str(), style.plain(c.delta).c_str());
+    }
+    return;
+  }
+  // The ends of the range, ppf(0) and ppf(1).
+  const double p[2] = {0, 1};
+  double ends[2];
+  if (korvath_ppf(&c, p, ends, 2) != KORVATH_OK) return;
+  const bool lower = std::isfinite(ends[0]), upper = std::isfinite(ends[1]);
+  if (lower && upper) {
+    std::printf("bounds:  %s < x < %s\n", style.at(ends[0]).c_str(),
+                style.at(ends[1]).c_str());
+  } else if (lower) {
+    std::printf("bounds:  x > %s\n", style.at(ends[0]).c_str());
+  } else if (upper) {
+    std::printf("bounds:  x < %s\n", style.at(ends[1]).c_str());
+  }
 }
 
 // The percentage points a quality engineer reads: the 3-sigma tails
@@ -143,11 +243,13 @@ void print_curve(const korvath_curve& c) {
 constexpr double percent[] = {0.135, 1, 5, 25, 50, 75, 95, 99, 99.865};
 constexpr std::size_t points = sizeof percent / sizeof percent[0];
 
-// The curve's percentage points, or false for a two-point curve.
-bool curve_points(const korvath_curve& c, double* x) {
+// The curve's percentage points (NaN where it has none).
+void curve_points(const korvath_curve& c, double* x) {
   double p[points];
   for (std::size_t i = 0; i < points; ++i) p[i] = percent[i] / 100;
-  return korvath_ppf(&c, p, x, points) == KORVATH_OK;
+  if (korvath_ppf(&c, p, x, points) != KORVATH_OK) {
+    std::fill(x, x + points, std::numeric_limits<double>::quiet_NaN());
+  }
 }
 
 void normal_points(double mean, double sd, double* x) {
@@ -156,13 +258,111 @@ void normal_points(double mean, double sd, double* x) {
   }
 }
 
+// A table of percentage points, one column for each named array, the
+// columns as wide as their widest value.
+void print_points(
+    const std::vector<std::pair<const char*, const double*>>& cols,
+    const Style& style) {
+  std::vector<std::vector<std::string>> text(cols.size());
+  std::vector<int> width(cols.size(), 14);
+  for (std::size_t j = 0; j < cols.size(); ++j) {
+    for (std::size_t i = 0; i < points; ++i) {
+      text[j].push_back(style.at(cols[j].second[i]));
+      width[j] =
+          std::max(width[j], static_cast<int>(text[j].back().size()) + 1);
+    }
+  }
+  std::printf("%10s", "percent");
+  for (std::size_t j = 0; j < cols.size(); ++j) {
+    std::printf(" %*s", width[j], cols[j].first);
+  }
+  std::printf("\n");
+  for (std::size_t i = 0; i < points; ++i) {
+    std::printf("%9.3f%%", percent[i]);
+    for (std::size_t j = 0; j < cols.size(); ++j) {
+      std::printf(" %*s", width[j], text[j][i].c_str());
+    }
+    std::printf("\n");
+  }
+}
+
+// The line that says how the exact fit ended.
+std::string exact_text(bool converged, int iterations, double max_error) {
+  return std::string(converged ? "converged" : "did not converge") + " after " +
+         std::to_string(iterations) + " Newton step" +
+         (iterations == 1 ? "" : "s") + ", largest moment error " +
+         num(max_error, 3) +
+         // The mean may miss by the rounding of a double at its size.
+         (converged && max_error > KORVATH_EXACT_TOLERANCE
+              ? " (the rounding of doubles at the mean)"
+              : "");
+}
+
+// A warning when doubles near the mean lie so far apart, compared with the
+// sd, that the curve's values are visibly rounded to them.
+void warn_resolution(double mean, double sd, const Style& style) {
+  const double a = std::fabs(mean);
+  const double gap = std::nextafter(a, HUGE_VAL) - a;
+  if (!(sd > 0) || !std::isfinite(gap) || !(gap > 1e-3 * sd)) return;
+  std::printf(
+      "warning: doubles near %s lie %s apart, %s sd: the values of the "
+      "curve are rounded to them\n",
+      style.at(mean).c_str(), num(gap, 3).c_str(), num(gap / sd, 3).c_str());
+}
+
+// The warning of an exact fit that did not converge, on standard error.
+void warn_inexact(const char* command, double max_error) {
+  std::fprintf(stderr,
+               "korvath %s: warning: the exact fit did not converge: the "
+               "curve printed is the nearest it found, and its moments miss "
+               "those asked for by up to %s (in sd for the mean and sd, "
+               "relative for the kurtosis)\n",
+               command, num(max_error, 3).c_str());
+}
+
+// Which moment fit: the exact one unless --core; --exact is the default's
+// name, kept for scripts written when the core's fit was the default.
+struct FitChoice {
+  bool core = false;
+  bool exact = false;
+  int digits = 6;
+};
+
+// Reads --core, --exact and --digits N at argv[*i]; returns 1 when taken, 0
+// when the argument is none of them, -1 after a usage error (in *code).
+int fit_option(const char* command, int argc, char** argv, int* i,
+               FitChoice* choice, int* code) {
+  const std::string_view a = argv[*i];
+  if (a == "--core") {
+    choice->core = true;
+  } else if (a == "--exact") {
+    choice->exact = true;
+  } else if (a == "--digits") {
+    if (*i + 1 >= argc || !parse_digits(argv[*i + 1], &choice->digits)) {
+      *code =
+          usage_error(command, "--digits needs a whole number from 1 to 17");
+      return -1;
+    }
+    ++*i;
+  } else {
+    return 0;
+  }
+  if (choice->core && choice->exact) {
+    *code = usage_error(command,
+                        "--core and --exact exclude each other (the exact "
+                        "fit is the default)");
+    return -1;
+  }
+  return 1;
+}
+
 // ---- korvath fit ----
 
 int command_fit(int argc, char** argv) {
   const char* const argument_name[4] = {"MEAN", "SD", "SKEW", "KURT"};
   double m[4];
   int count = 0;
-  bool exact = false;
+  FitChoice choice;
   for (int i = 0; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (is_help(a)) {
@@ -172,14 +372,14 @@ int command_fit(int argc, char** argv) {
     }
   }
   for (int i = 0; i < argc; ++i) {
+    int code;
+    const int taken = fit_option("fit", argc, argv, &i, &choice, &code);
+    if (taken < 0) return code;
+    if (taken > 0) continue;
     const std::string_view a = argv[i];
-    if (a == "--exact") {
-      exact = true;
-      continue;
-    }
-    bool too_large;
     double v;
-    if (!parse_number(a, &v, &too_large)) {
+    const parsed p = parse_number(a, &v);
+    if (p != parsed::number) {
       if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9') &&
           a[1] != '.') {
         return usage_error("fit", "unknown option '" + std::string(a) + "'");
@@ -189,9 +389,13 @@ int command_fit(int argc, char** argv) {
             "fit", "unexpected argument '" + std::string(a) + "' after KURT");
       }
       return usage_error(
-          "fit", std::string(argument_name[count]) + " '" + std::string(a) +
-                     (too_large ? "' is beyond the range of double precision"
-                                : "' is not a number"));
+          "fit",
+          std::string(argument_name[count]) + " '" + std::string(a) +
+              (p == parsed::too_large ? "' is beyond the range of double "
+                                        "precision"
+               : p == parsed::too_small
+                   ? "' is so small that double precision rounds it to zero"
+                   : "' is not a number"));
     }
     if (count >= 4) {
       return usage_error(
@@ -205,19 +409,22 @@ int command_fit(int argc, char** argv) {
                                   (count == 1 ? "" : "s"));
   }
   const bool has_kurt = count == 4;
-  if (exact && !has_kurt) {
+  if (choice.exact && !has_kurt) {
     return usage_error("fit",
                        "--exact needs KURT: the exact fit matches four "
                        "moments");
   }
+  const bool exact = has_kurt && !choice.core;
+  const Style style(choice.digits, m[1]);
 
   if (has_kurt) {
     std::printf("moments: mean %s, sd %s, skewness %s, kurtosis %s\n",
-                num(m[0]).c_str(), num(m[1]).c_str(), num(m[2]).c_str(),
-                num(m[3]).c_str());
+                style.at(m[0]).c_str(), style.plain(m[1]).c_str(),
+                style.plain(m[2]).c_str(), style.plain(m[3]).c_str());
   } else {
     std::printf("moments: mean %s, sd %s, skewness %s (three-moment fit)\n",
-                num(m[0]).c_str(), num(m[1]).c_str(), num(m[2]).c_str());
+                style.at(m[0]).c_str(), style.plain(m[1]).c_str(),
+                style.plain(m[2]).c_str());
   }
   korvath_exact e{};
   korvath_fitted& f = e.fit;
@@ -234,31 +441,31 @@ int command_fit(int argc, char** argv) {
                ? exit_no_curve
                : exit_usage;
   }
-  std::printf("status:  %s\n", korvath_status_text(f.status));
-  print_curve(f.curve);
   if (exact) {
-    std::printf("exact:   %s after %d Newton step%s, largest moment error %s\n",
-                e.converged ? "converged" : "did not converge", e.iterations,
-                e.iterations == 1 ? "" : "s", num(e.max_error, 3).c_str());
+    std::printf("method:  exact: %s\n",
+                exact_text(e.converged, e.iterations, e.max_error).c_str());
+  } else if (has_kurt) {
+    std::printf(
+        "method:  the core's fit (--core): the curve has the mean and sd, "
+        "and the skewness and kurtosis that the core fits\n");
+  } else {
+    std::printf("method:  the core's three-moment fit\n");
   }
+  std::printf("status:  %s\n", korvath_status_text(f.status));
+  print_curve(f.curve, style);
+  if (f.message[0] != '\0') std::printf("warning: %s\n", f.message);
+  warn_resolution(m[0], m[1], style);
   std::printf("\n");
   double curve_x[points], normal_x[points];
-  if (!curve_points(f.curve, curve_x)) {
-    std::printf(
-        "a two-point curve: the values %s and %s with probabilities "
-        "%s and %s\n",
-        num(f.curve.xi).c_str(), num(f.curve.lambda).c_str(),
-        num(1.0 - f.curve.delta).c_str(), num(f.curve.delta).c_str());
-    return exit_ok;
-  }
+  curve_points(f.curve, curve_x);
   normal_points(m[0], m[1], normal_x);
   std::printf(
       "percentage points of the curve, beside those of the normal curve with "
       "the same mean and sd:\n");
-  std::printf("%10s %14s %14s\n", "percent", "curve", "normal");
-  for (std::size_t i = 0; i < points; ++i) {
-    std::printf("%9.3f%% %14s %14s\n", percent[i], num(curve_x[i]).c_str(),
-                num(normal_x[i]).c_str());
+  print_points({{"curve", curve_x}, {"normal", normal_x}}, style);
+  if (exact && !e.converged) {
+    warn_inexact("fit", e.max_error);
+    return exit_inexact;
   }
   return exit_ok;
 }
@@ -269,7 +476,7 @@ struct DataOptions {
   std::string file;
   Column column;
   bool percentiles = false;
-  bool exact = false;
+  FitChoice fit;
   std::string plot;
 };
 
@@ -278,13 +485,30 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
                const korvath_sample& s, const std::string& title,
                const std::string& xlabel, const std::string& path,
                std::string* error) {
+  if (c.family == KORVATH_TWO_POINT) {
+    // Two-valued data: the curve is their two values.
+    *error =
+        "--plot: a two-point curve has no density and no normal scores to "
+        "draw";
+    return false;
+  }
+  const double lo = s.min, hi = s.max;
+  // The picture spans the data and a margin of a fifth of their range on
+  // either side; beyond the largest double it has no scale.
+  const double span = hi - lo;
+  if (!std::isfinite(1.4 * span) || !std::isfinite(lo - 0.2 * span) ||
+      !std::isfinite(hi + 0.2 * span)) {
+    *error = "--plot: the data reach so near the largest double (from " +
+             num(lo) + " to " + num(hi) +
+             ") that the picture's axes cannot hold them";
+    return false;
+  }
   PlotData d;
   d.title = title;
   d.xlabel = xlabel;
   const std::size_t n = x.size();
   // Histogram: bins of Freedman and Diaconis' width 2 IQR / n^(1/3), 10 to
   // 100 of them.
-  const double lo = s.min, hi = s.max;
   double quartiles[2] = {0.25, 0.75};
   korvath_sample_quantiles(x.data(), n, quartiles, quartiles, 2, nullptr);
   const double fd =
@@ -306,14 +530,15 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
     if (k >= bins) k = bins - 1;
     d.counts[k] += 1;
   }
-  // The density over the data's range and a margin.
+  // The density over the data's range and a margin of 5 % on each side, in
+  // steps of a 399th of that (the step first: for data of 1e305, the span
+  // times the index overflows).
   const std::size_t g = 400;
   const double margin = 0.05 * (hi - lo);
+  const double step = (hi - lo) / static_cast<double>(g - 1) * 1.1;
   d.grid.resize(g);
   for (std::size_t i = 0; i < g; ++i) {
-    d.grid[i] = (lo - margin) + (hi - lo + 2 * margin) *
-                                    static_cast<double>(i) /
-                                    static_cast<double>(g - 1);
+    d.grid[i] = (lo - margin) + step * static_cast<double>(i);
   }
   d.density.resize(g);
   if (korvath_pdf(&c, d.grid.data(), d.density.data(), g) != KORVATH_OK) {
@@ -366,21 +591,23 @@ int command_data(int argc, char** argv) {
   DataOptions o;
   bool have_file = false;
   for (int i = 0; i < argc; ++i) {
+    int code;
+    const int taken = fit_option("data", argc, argv, &i, &o.fit, &code);
+    if (taken < 0) return code;
+    if (taken > 0) continue;
     const std::string a = argv[i];
-    const auto value = [&](const char* option, std::string* v) {
+    const auto value = [&](std::string* v) {
       if (i + 1 >= argc) return false;
       *v = argv[++i];
-      (void)option;
       return true;
     };
     if (a == "--column") {
       std::string v;
-      if (!value("--column", &v)) {
+      if (!value(&v)) {
         return usage_error("data", "--column needs a number or a name");
       }
       double number;
-      bool too_large;
-      if (parse_number(v, &number, &too_large)) {
+      if (parse_number(v, &number) == parsed::number) {
         if (!(number >= 1) || number != std::floor(number) || number > 1e6) {
           return usage_error("data",
                              "--column " + v + ": columns are numbered from 1");
@@ -393,7 +620,7 @@ int command_data(int argc, char** argv) {
       }
     } else if (a == "--method") {
       std::string v;
-      if (!value("--method", &v)) {
+      if (!value(&v)) {
         return usage_error("data", "--method needs moments or percentiles");
       }
       if (v == "moments") {
@@ -404,10 +631,8 @@ int command_data(int argc, char** argv) {
         return usage_error(
             "data", "--method '" + v + "': expected moments or percentiles");
       }
-    } else if (a == "--exact") {
-      o.exact = true;
     } else if (a == "--plot") {
-      if (!value("--plot", &o.plot) || o.plot.empty()) {
+      if (!value(&o.plot) || o.plot.empty()) {
         return usage_error("data", "--plot needs an output file (OUT.png)");
       }
     } else if (a.size() > 1 && a[0] == '-') {
@@ -421,11 +646,12 @@ int command_data(int argc, char** argv) {
   }
   if (!have_file)
     return usage_error("data", "missing FILE ('-' for standard input)");
-  if (o.exact && o.percentiles) {
-    return usage_error("data",
-                       "--exact refines the moment fit; it does not "
-                       "apply to --method percentiles");
+  if ((o.fit.exact || o.fit.core) && o.percentiles) {
+    return usage_error("data", std::string(o.fit.exact ? "--exact" : "--core") +
+                                   " chooses the moment fit; it does not "
+                                   "apply to --method percentiles");
   }
+  const bool exact = !o.percentiles && !o.fit.core;
 
   DataColumn col;
   std::string error;
@@ -446,21 +672,24 @@ int command_data(int argc, char** argv) {
                  col.label.c_str(), s.message);
     return exit_data;
   }
+  const Style style(o.fit.digits, s.moments.sd);
+  // The data's own extremes, never rounded to 0 beside the spread.
   std::printf("data:    %s, %s: %zu values from %s to %s\n", shown.c_str(),
-              col.label.c_str(), n, num(s.min).c_str(), num(s.max).c_str());
-  std::printf("moments: mean %s, sd %s, skewness %s, kurtosis %s\n",
-              num(s.moments.mean).c_str(), num(s.moments.sd).c_str(),
-              num(s.moments.skew).c_str(), num(s.moments.kurt).c_str());
+              col.label.c_str(), n, style.unrounded(s.min).c_str(),
+              style.unrounded(s.max).c_str());
+  std::printf("moments: %s\n", moments_text(s.moments, style).c_str());
 
   korvath_data_fit f;
   if (o.percentiles) {
     korvath_fit_data_percentiles(x.data(), n, 0, nullptr, &f);
   } else {
-    korvath_fit_data_moments(x.data(), nullptr, n, KORVATH_PLAIN, o.exact, &f);
+    korvath_fit_data_moments(x.data(), nullptr, n, KORVATH_PLAIN, exact, &f);
   }
   if (f.status != KORVATH_OK && f.status != KORVATH_W_SUBSTITUTE) {
     std::fprintf(stderr, "korvath data: %s\n", f.message);
-    return f.status == KORVATH_E_ARGUMENT ? exit_data : exit_no_curve;
+    return f.status == KORVATH_E_IMPOSSIBLE || f.status == KORVATH_E_NO_CURVE
+               ? exit_no_curve
+               : exit_data;
   }
   if (o.percentiles) {
     std::printf(
@@ -470,19 +699,20 @@ int command_data(int argc, char** argv) {
         num(100 * korvath_normal_cdf(-f.z), 3).c_str(),
         num(100 * korvath_normal_cdf(f.z), 3).c_str(),
         num(100 * korvath_normal_cdf(3 * f.z), 3).c_str(), num(f.z, 3).c_str(),
-        num(3 * f.z, 4).c_str(), num(f.ratio, 4).c_str());
-  } else if (o.exact) {
-    std::printf(
-        "method:  moments, exact: %s after %d Newton step%s, largest "
-        "moment error %s\n",
-        f.converged ? "converged" : "did not converge", f.iterations,
-        f.iterations == 1 ? "" : "s", num(f.max_error, 3).c_str());
+        num(3 * f.z, 4).c_str(), style.plain(f.ratio).c_str());
+  } else if (exact) {
+    std::printf("method:  moments, exact: %s\n",
+                exact_text(f.converged, f.iterations, f.max_error).c_str());
   } else {
-    std::printf("method:  moments\n");
+    std::printf(
+        "method:  moments, the core's fit (--core): the curve has the "
+        "sample mean and sd, and the skewness and kurtosis that the core "
+        "fits\n");
   }
   std::printf("status:  %s\n", korvath_status_text(f.status));
-  print_curve(f.curve);
+  print_curve(f.curve, style);
   if (f.message[0] != '\0') std::printf("warning: %s\n", f.message);
+  warn_resolution(s.moments.mean, s.moments.sd, style);
   std::printf("\n");
 
   double data_x[points], curve_x[points], normal_x[points];
@@ -490,17 +720,12 @@ int command_data(int argc, char** argv) {
   for (std::size_t i = 0; i < points; ++i) p[i] = percent[i] / 100;
   korvath_sample_quantiles(x.data(), n, p, data_x, points, nullptr);
   normal_points(s.moments.mean, s.moments.sd, normal_x);
-  if (!curve_points(f.curve, curve_x)) {
-    for (double& v : curve_x) v = NAN;
-  }
+  curve_points(f.curve, curve_x);
   std::printf(
       "percentage points of the data, the fitted curve and the normal curve "
       "with the data's mean and sd:\n");
-  std::printf("%10s %14s %14s %14s\n", "percent", "data", "curve", "normal");
-  for (std::size_t i = 0; i < points; ++i) {
-    std::printf("%9.3f%% %14s %14s %14s\n", percent[i], num(data_x[i]).c_str(),
-                num(curve_x[i]).c_str(), num(normal_x[i]).c_str());
-  }
+  print_points({{"data", data_x}, {"curve", curve_x}, {"normal", normal_x}},
+               style);
 
   korvath_gof g;
   if (korvath_goodness_of_fit(&f.curve, x.data(), n, 1, nullptr, &g) ==
@@ -510,23 +735,30 @@ int command_data(int argc, char** argv) {
         "Anderson-Darling A^2 = %s\n"
         "  (the curve was fitted to these data, so no p-value is given; "
         "smaller is closer)\n",
-        num(g.ks, 4).c_str(), num(g.ad, 4).c_str());
+        style.plain(g.ks).c_str(), style.plain(g.ad).c_str());
   } else {
     std::printf("\ngoodness of fit: %s\n", g.message);
   }
 
+  int code = exit_ok;
   if (!o.plot.empty()) {
     const std::string title =
         std::string(family_name(f.curve.family)) + " curve fitted by " +
         (o.percentiles ? "percentiles" : "moments") + " to " + col.label +
         " (" + shown + ", n = " + std::to_string(n) + ")";
-    if (!make_plot(f.curve, x, s, title, col.label, o.plot, &error)) {
+    if (make_plot(f.curve, x, s, title, col.label, o.plot, &error)) {
+      std::printf("plot:    %s\n", o.plot.c_str());
+    } else {
       std::fprintf(stderr, "korvath data: %s\n", error.c_str());
-      return exit_plot;
+      code = exit_plot;
     }
-    std::printf("plot:    %s\n", o.plot.c_str());
   }
-  return exit_ok;
+  if (exact && !f.converged) {
+    warn_inexact("data", f.max_error);
+    // A picture that failed is the graver fault.
+    if (code == exit_ok) code = exit_inexact;
+  }
+  return code;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "canvas.hpp"
@@ -53,12 +54,19 @@ Ticks axis_ticks(double lo, double hi, int count) {
   }
 
   // Values far from zero compared with their spread lose their common part
-  // as an offset: a multiple of the power of ten above the span.
-  double offset = 0;
+  // as an offset: the roundest number in [lo, hi], a multiple of the largest
+  // power of ten that has one there (the one nearest the middle), so that
+  // 1e9 + N(0, 1) is labelled -3 ... 3 and +1000000000.
+  double offset = 0, offset_unit = 1;
   const double largest = std::max(std::fabs(lo), std::fabs(hi));
   if (largest / (hi - lo) > 1e4) {
-    const double p = std::pow(10.0, std::ceil(std::log10(hi - lo)));
-    offset = std::floor(lo / p) * p;
+    double p = std::pow(10.0, std::ceil(std::log10(hi - lo)));
+    while (p > step && std::ceil(lo / p) > std::floor(hi / p)) p /= 10;
+    const double k0 = std::ceil(lo / p), k1 = std::floor(hi / p);
+    if (k0 <= k1) {
+      offset = std::clamp(std::round((lo / 2 + hi / 2) / p), k0, k1) * p;
+      offset_unit = p;
+    }
   }
   // Labels of more than five digits before, or three zeros after, the point
   // are written as multiples of a power of ten.
@@ -88,9 +96,25 @@ Ticks axis_ticks(double lo, double hi, int count) {
     t.annotation = text;
   }
   if (offset != 0) {
-    std::snprintf(text, sizeof text, "%s%.15g", offset > 0 ? "+" : "\u2212",
-                  std::fabs(offset));
-    t.annotation += text;
+    // In full to the digit of its power of ten (999999999.99, 1000000000),
+    // or with an exponent beyond the digits of a double.
+    const double a = std::fabs(offset);
+    const int last = static_cast<int>(std::lround(std::log10(offset_unit)));
+    if (a < 1e16) {
+      std::snprintf(text, sizeof text, "%.*f", std::max(0, -last), a);
+      // Without the zeros that end its decimals: 1000000000, not
+      // 1000000000.00.
+      if (std::strchr(text, '.') != nullptr) {
+        char* end = text + std::strlen(text);
+        while (end[-1] == '0') *--end = '\0';
+        if (end[-1] == '.') end[-1] = '\0';
+      }
+    } else {
+      const int lead = static_cast<int>(std::floor(std::log10(a)));
+      std::snprintf(text, sizeof text, "%.*e", std::clamp(lead - last, 0, 16),
+                    a);
+    }
+    t.annotation += (offset > 0 ? "+" : "\u2212") + std::string(text);
   }
   return t;
 }

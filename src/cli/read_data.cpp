@@ -2,14 +2,12 @@
 #include "read_data.hpp"
 
 #include <cerrno>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
-
-#include "format.hpp"
 
 namespace korvath::cli {
 namespace {
@@ -86,14 +84,20 @@ void split(std::string_view line, bool comma,
   }
 }
 
-enum class parsed { number, not_number, too_large };
+enum class parsed { number, not_number, too_large, too_small };
 
 parsed parse_number(std::string_view s, double* v) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return parsed::not_number;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
   if (r.ptr != s.data() + s.size()) return parsed::not_number;
-  if (r.ec == std::errc::result_out_of_range) return parsed::too_large;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Beyond the largest double, or so small that it rounds to zero.
+    const std::string text(s);
+    return std::fabs(std::strtod(text.c_str(), nullptr)) == HUGE_VAL
+               ? parsed::too_large
+               : parsed::too_small;
+  }
   if (r.ec != std::errc()) return parsed::not_number;
   return parsed::number;
 }
@@ -193,20 +197,13 @@ bool read_column(const std::string& path, const Column& column, DataColumn* out,
           where() + std::string(f) + " is beyond the range of double precision";
       return false;
     }
+    if (p == parsed::too_small) {
+      *error = where() + std::string(f) +
+               " is so small that double precision rounds it to zero";
+      return false;
+    }
     if (!std::isfinite(v)) {
       *error = where() + std::string(f) + " is not a finite number";
-      return false;
-    }
-    if (std::fabs(v) > FLT_MAX) {
-      *error = where() + std::string(f) +
-               " is beyond single precision (largest " + num(FLT_MAX) +
-               "), which the curve's parameters use";
-      return false;
-    }
-    if (v != 0 && std::fabs(v) < FLT_MIN) {
-      *error = where() + std::string(f) +
-               " is below the least normal single-precision number (" +
-               num(FLT_MIN) + "): it would lose its digits or become zero";
       return false;
     }
     out->values.push_back(v);

@@ -23,8 +23,8 @@ struct DataColumn {
 // by commas when the first data line has one, else by blanks and tabs;
 // fields may be quoted; blank lines and lines starting with '#' are skipped;
 // a first line whose field is not a number is the header. Each value must be
-// a finite number that single precision represents as a normal number or
-// zero. On failure returns false with the reason (naming the line) in error;
+// a finite double (one beyond the largest double, or so small that it rounds
+// to zero, is named as such). On failure returns false with the reason (naming the line) in error;
 // usage is set when the fault is the caller's choice of column.
 bool read_column(const std::string& path, const Column& column, DataColumn* out,
                  std::string* error, bool* usage);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Curve validation and the status texts.
 #include "curves/check.hpp"
 
@@ -56,6 +57,8 @@ int check_curve(const korvath_curve& c, char* message, std::size_t size) {
         reason = "delta must be positive";
       else if (!(c.lambda > 0))
         reason = "lambda must be positive";
+      else if (c.family == KORVATH_SB && !std::isfinite(c.xi + c.lambda))
+        reason = "the upper end xi + lambda lies beyond the double range";
       break;
     case KORVATH_NORMAL:
       if (!(c.delta > 0)) reason = "delta (1 / sd) must be positive";

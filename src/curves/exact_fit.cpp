@@ -281,10 +281,20 @@ double mean_excess(const korvath_curve& c, const errors& e, double mean,
   return std::max(e.mean - floor, 0.0);
 }
 
+// The sd error beyond what the rounding of the location explains: a
+// two-point curve's sd is the distance of its two values, each rounded at the
+// size of the location (two values 1e-3 apart at 1e9).
+double sd_excess(const korvath_curve& c, const errors& e, double sd) {
+  if (c.family != KORVATH_TWO_POINT) return e.sd;
+  const double floor = 0x1p-52 * (std::fabs(c.xi) + std::fabs(c.lambda)) / sd;
+  return std::max(e.sd - floor, 0.0);
+}
+
 // How far a curve is from the tolerance: at most 1 when it meets it.
 double tolerance_ratio(const korvath_curve& c, const errors& e, double mean,
                        double sd) {
-  return std::max({mean_excess(c, e, mean, sd), e.sd, e.skew, e.kurt}) /
+  return std::max({mean_excess(c, e, mean, sd), sd_excess(c, e, sd), e.skew,
+                   e.kurt}) /
          tolerance;
 }
 
@@ -296,13 +306,13 @@ korvath_curve sl_curve(double mean, double sd, double skew) {
 }
 
 // The SU curve of the shape (ln e, q) for |skew|, turned to the sign of
-// skew.
+// skew, with its moments.
 korvath_curve su_curve(double mean, double sd, double skew, double ln_e,
-                       double q) {
+                       double q, korvath_moments& moments) {
   const double delta = 1 / std::sqrt(std::log1p(std::exp(ln_e)));
   const double h = -0.5 * std::log(q);
   const double sign = skew < 0 ? -1.0 : 1.0;
-  return place_su(-sign * h * delta, delta, mean, sd, nullptr);
+  return place_su(-sign * h * delta, delta, mean, sd, &moments);
 }
 
 // The SU curve of e = omega - 1 and s = cosh(2 Omega) - 1 for |skew|, turned
@@ -364,47 +374,58 @@ solution refine(bool su, double abs_skew, double kurt) {
     const solution start = su_start(abs_skew, kurt);
     return newton(su_shape, su_range, start.x0, start.x1, abs_skew, kurt);
   }
+  const double b1 = abs_skew * abs_skew, e_line = lognormal_e(b1);
+  const double line = lognormal_kurt(1 + e_line);
   const solution start = sb_table_start(abs_skew, kurt);
-  solution sol = newton(sb_shape, sb_range, start.x0, start.x1, abs_skew, kurt);
-  if (!sol.converged) {
-    const solution again = sb_start(abs_skew, kurt);
-    const solution other =
-        newton(sb_shape, sb_range, again.x0, again.x1, abs_skew, kurt);
-    const int before = sol.iterations;
-    if (!(sol.residual <= other.residual)) sol = other;
-    sol.iterations = before + other.iterations;
-  }
-  if (!sol.converged) {
-    // Next to the line: the same shape in ln delta and q from the table's
-    // start, then back to gamma.
-    const double q = std::exp(-start.x1 / std::exp(start.x0));
-    solution other =
-        newton(sb_shape_q, sb_q_range, start.x0, q, abs_skew, kurt);
-    other.x1 = -std::exp(other.x0) * std::log(other.x1);
-    const int before = sol.iterations;
-    if (!(sol.residual <= other.residual)) sol = other;
-    sol.iterations = before + other.iterations;
-  }
-  if (!sol.converged) {
-    // Next to the line and the normal point, where delta and gamma both grow
-    // without bound: from the lognormal curve of the skewness, its delta and
-    // the q whose kurtosis deficit below the line is the requested one (the
-    // deficit grows linearly from q = 0).
-    const double line = lognormal_kurt(1 + lognormal_e(abs_skew * abs_skew));
-    const double ln_delta =
-        -0.5 * std::log(std::log1p(lognormal_e(abs_skew * abs_skew)));
+  // The SB shape in (ln delta, gamma) from a start.
+  const auto in_gamma = [&](const solution& from) {
+    return newton(sb_shape, sb_range, from.x0, from.x1, abs_skew, kurt);
+  };
+  // The same shape in ln delta and q = exp(-gamma / delta), back in gamma.
+  const auto in_q = [&](double ln_delta, double q) {
+    solution s = newton(sb_shape_q, sb_q_range, ln_delta, q, abs_skew, kurt);
+    s.x1 = -std::exp(s.x0) * std::log(s.x1);
+    return s;
+  };
+  // Next to the line and the normal point, where delta and gamma both grow
+  // without bound: from the lognormal curve of the skewness, its delta and
+  // the q whose kurtosis deficit below the line is the requested one (the
+  // deficit grows linearly from q = 0).
+  const auto from_line = [&] {
+    const double ln_delta = -0.5 * std::log(std::log1p(e_line));
     constexpr double probe = 1e-3;
     const double deficit = line - sb_shape_q(ln_delta, probe).kurt;
     const double q = std::clamp(probe * (line - kurt) / deficit, 1e-300, 0.5);
-    if (std::isfinite(q)) {
-      solution other =
-          newton(sb_shape_q, sb_q_range, ln_delta, q, abs_skew, kurt);
-      other.x1 = -std::exp(other.x0) * std::log(other.x1);
-      const int before = sol.iterations;
-      if (!(sol.residual <= other.residual)) sol = other;
-      sol.iterations = before + other.iterations;
+    return std::isfinite(q) ? in_q(ln_delta, q) : solution{};
+  };
+  // The attempts in turn until one converges, the best of them kept: from
+  // the table of shapes; from the closed-form start; next to the line, from
+  // the table's start in q and from the lognormal curve, the latter first
+  // within the top 1 % of the SB region's height below the line.
+  const bool near_line = (line - kurt) <= 0.01 * (line - (b1 + 1));
+  solution sol;
+  int iterations = 0;
+  for (int attempt = 0; attempt < 4 && !sol.converged; ++attempt) {
+    const int which = near_line ? (attempt + 3) % 4 : attempt;
+    solution other;
+    switch (which) {
+      case 0:
+        other = in_gamma(start);
+        break;
+      case 1:
+        other = in_gamma(sb_start(abs_skew, kurt));
+        break;
+      case 2:
+        other = in_q(start.x0, std::exp(-start.x1 / std::exp(start.x0)));
+        break;
+      default:
+        other = from_line();
+        break;
     }
+    iterations += other.iterations;
+    if (!(sol.residual <= other.residual)) sol = other;
   }
+  sol.iterations = iterations;
   return sol;
 }
 
@@ -430,6 +451,7 @@ int fit_exact(double mean, double sd, double skew, double kurt,
   const double line = lognormal_kurt(1 + lognormal_e(b1));
 
   best_curve best;
+  bool beyond_range = false;
   // Within reach of the lognormal line, the curve of the line, when it meets
   // the tolerance (an SB or SU curve there has gamma without bound, and an SB
   // curve of negative skewness a location so far away that its mean carries
@@ -452,6 +474,16 @@ int fit_exact(double mean, double sd, double skew, double kurt,
     if (!best.any) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
   } else {
     const bool su = kurt > line;
+    // A solved shape whose curve, placed at the mean and sd, is no valid
+    // curve: its lambda or xi lies beyond the double range.
+    const auto offer_solved = [&](const korvath_curve& c,
+                                  const korvath_moments& m, bool solved) {
+      if (check_curve(c, nullptr, 0) == KORVATH_OK) {
+        best.offer(c, m, mean, sd, skew, kurt);
+      } else if (solved) {
+        beyond_range = true;
+      }
+    };
     if (su) {
       const su_root root = su_solve(b1, kurt);
       out.iterations = root.iterations;
@@ -459,25 +491,18 @@ int fit_exact(double mean, double sd, double skew, double kurt,
         korvath_moments m;
         const korvath_curve c =
             su_curve_of_root(mean, sd, skew, root.e, root.s, m);
-        if (check_curve(c, nullptr, 0) == KORVATH_OK) {
-          best.offer(c, m, mean, sd, skew, kurt);
-        }
+        offer_solved(c, m, true);
       }
     }
     if (!best.within()) {
       const solution sol = refine(su, std::fabs(skew), kurt);
       out.iterations += sol.iterations;
       if (std::isfinite(sol.x0) && std::isfinite(sol.x1)) {
-        if (su) {
-          best.offer(su_curve(mean, sd, skew, sol.x0, sol.x1), mean, sd, skew,
-                     kurt);
-        } else {
-          korvath_moments m;
-          const korvath_curve c = sb_curve(mean, sd, skew, sol.x0, sol.x1, m);
-          if (check_curve(c, nullptr, 0) == KORVATH_OK) {
-            best.offer(c, m, mean, sd, skew, kurt);
-          }
-        }
+        korvath_moments m;
+        const korvath_curve c =
+            su ? su_curve(mean, sd, skew, sol.x0, sol.x1, m)
+               : sb_curve(mean, sd, skew, sol.x0, sol.x1, m);
+        offer_solved(c, m, sol.converged);
       }
     }
     // The closed-form neighbours, for requests so close to the line, the
@@ -491,6 +516,12 @@ int fit_exact(double mean, double sd, double skew, double kurt,
     if (!su && !best.within()) {
       best.offer(place_two_point(mean, sd, skew), mean, sd, skew, kurt);
     }
+  }
+  if (beyond_range && !best.within()) {
+    return fail(fit, KORVATH_E_RANGE, 1,
+                "sd = %.17g: the curve with these moments has its lambda or "
+                "xi beyond the double range",
+                sd);
   }
   if (!best.any) {
     return fail(fit, KORVATH_E_NO_CURVE, -1,

@@ -15,11 +15,21 @@ namespace korvath::curves {
 inline constexpr double inf = std::numeric_limits<double>::infinity();
 inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// The parameters of a curve.
+// The parameters of a curve, and the upper end xi + lambda of an SB range
+// as the rounded sum hi and its rounding error lo (Knuth's TwoSum), so that
+// the distance hi + lo - x from it keeps its digits when |xi| is far larger
+// than lambda (a curve at 1e12 with lambda 0.01).
 struct params {
   double gamma, delta, lambda, xi;
+  double hi, lo;
   explicit params(const korvath_curve& c)
-      : gamma(c.gamma), delta(c.delta), lambda(c.lambda), xi(c.xi) {}
+      : gamma(c.gamma), delta(c.delta), lambda(c.lambda), xi(c.xi) {
+    hi = xi + lambda;
+    const double part = hi - xi;
+    lo = (xi - (hi - part)) + (lambda - part);
+  }
+  // The distance of x below the upper end.
+  double below_upper(double x) const { return (hi - x) + lo; }
 };
 
 // What every family states about itself.
@@ -103,7 +113,7 @@ struct su {
 // from the nearer end, so that the distance to it keeps its digits.
 struct sb {
   static double z(const params& p, double x) {
-    const double a = x - p.xi, b = (p.xi + p.lambda) - x;
+    const double a = x - p.xi, b = p.below_upper(x);
     if (std::isnan(a) || std::isnan(b)) return nan;
     if (!(a > 0)) return -inf;
     if (!(b > 0)) return inf;
@@ -116,21 +126,21 @@ struct sb {
     const double t = (z - p.gamma) / p.delta;
     if (t > 0) {
       const double e = std::exp(-t);
-      return (p.xi + p.lambda) - p.lambda * (e / (1 + e));
+      return p.hi + (p.lo - p.lambda * (e / (1 + e)));
     }
     const double e = std::exp(t);
     return p.xi + p.lambda * (e / (1 + e));
   }
   // dz/dx = delta lambda / ((x - xi) (xi + lambda - x))
   static double slope(const params& p, double x) {
-    return p.delta * p.lambda / ((x - p.xi) * ((p.xi + p.lambda) - x));
+    return p.delta * p.lambda / ((x - p.xi) * p.below_upper(x));
   }
   static double log_slope(const params& p, double x) {
     return std::log(p.delta) + std::log(p.lambda) - std::log(x - p.xi) -
-           std::log((p.xi + p.lambda) - x);
+           std::log(p.below_upper(x));
   }
   static double lower(const params& p) { return p.xi; }
-  static double upper(const params& p) { return p.xi + p.lambda; }
+  static double upper(const params& p) { return p.hi; }
 };
 
 // normal: z = gamma + delta (x - xi); x = xi + (z - gamma) / delta. The

@@ -464,7 +464,7 @@ su_moment_value su_moments(double e, double h) {
   const double c = w * w * lognormal_kurt(w) * c4 + 4 * w * w * (w + 2) * c2 +
                    3 * (2 * w + 1);
   su_moment_value v;
-  v.mean = std::sqrt(w) * s1;
+  v.mean = s1 == 0 ? 0.0 : std::sqrt(w) * s1;  // symmetric: 0, even for w inf
   v.sd = std::sqrt(0.5 * e * b);
   v.skew = std::sqrt(0.5 * w * e) * a / (b * std::sqrt(b));
   v.kurt = c / (2 * b * b);

@@ -1,8 +1,10 @@
 # Fitting a Johnson curve to data: by the sample moments or by four sample
 # percentiles, both computed by the curve layer.
 
+# The fit by moments is the exact one unless exact = FALSE; the percentile
+# fit has no exact form, which an explicit exact = TRUE refuses.
 johnson_fit_data <- function(x, method = c("moments", "percentiles"),
-                             exact = FALSE) {
+                             exact = TRUE) {
   call <- sys.call()
   method <- match.arg(method)
   if (!is.numeric(x))
@@ -13,8 +15,11 @@ johnson_fit_data <- function(x, method = c("moments", "percentiles"),
       which(is.na(x))[1]), call))
   if (!is.logical(exact) || length(exact) != 1L || is.na(exact))
     stop(simpleError("exact must be TRUE or FALSE", call))
-  if (exact && method == "percentiles")
-    stop(simpleError("exact applies to the fit by moments only", call))
+  if (method == "percentiles") {
+    if (exact && !missing(exact))
+      stop(simpleError("exact applies to the fit by moments only", call))
+    exact <- FALSE
+  }
   r <- .Call(C_korvath_fit_data, as.double(x),
              if (method == "percentiles") 1L else 0L, exact)
   if (is.character(r))

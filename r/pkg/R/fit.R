@@ -51,7 +51,10 @@
   fit
 }
 
-johnson_fit <- function(mean, sd, skew, kurt, exact = FALSE) {
+# The exact fit by default; exact = FALSE is the core's fit, whose skewness
+# and kurtosis can miss the request. Without kurt there is only the core's
+# three-moment fit, which an explicit exact = TRUE refuses.
+johnson_fit <- function(mean, sd, skew, kurt, exact = TRUE) {
   call <- sys.call()
   three <- missing(kurt) || is.null(kurt)
   m <- .single_number(mean, "mean", call)
@@ -60,8 +63,11 @@ johnson_fit <- function(mean, sd, skew, kurt, exact = FALSE) {
   b <- if (three) NULL else .single_number(kurt, "kurt", call)
   if (!is.logical(exact) || length(exact) != 1L || is.na(exact))
     stop(simpleError("exact must be TRUE or FALSE", call))
-  if (exact && three)
-    stop(simpleError("the exact fit needs kurt (beta2)", call))
+  if (three) {
+    if (exact && !missing(exact))
+      stop(simpleError("the exact fit needs kurt (beta2)", call))
+    exact <- FALSE
+  }
   r <- .Call(C_korvath_fit, m, s, k, b, exact)
   requested <- c(mean = m, sd = s, skew = k,
                  kurt = if (three) NA_real_ else b)
@@ -84,24 +90,90 @@ coef.johnson <- function(object, ...) {
     lambda = object$lambda, xi = object$xi)
 }
 
-.format_moments <- function(v) {
-  paste(names(v), vapply(v, format, "", digits = 6), collapse = ", ")
+# ---- Printing -------------------------------------------------------------
+# A location (the mean, xi, a quantile) far from 0 against the curve's spread
+# (1e9 with sd 1e-3) needs more than the usual seven significant digits to be
+# told from its neighbours: it gets as many as show it to seven significant
+# digits of the spread, up to the 17 that name a double exactly. Other numbers
+# get seven.
+
+# The significant digits that show each of the locations v to `digits`
+# significant digits of spread (a spread of 0: 15, the digits that every
+# decimal of up to 15 digits keeps through a double).
+.location_digits <- function(v, spread, digits = 7L) {
+  d <- rep(digits, length(v))
+  big <- is.finite(v) & v != 0
+  if (isTRUE(spread == 0)) {
+    d[big] <- 15L
+  } else if (isTRUE(is.finite(spread) && spread > 0)) {
+    d[big] <- digits + pmax(0, floor(log10(abs(v[big]))) -
+                                 floor(log10(spread)))
+  }
+  as.integer(pmin(d, 17L))
+}
+
+# Each value with its own number of significant digits; a location that
+# needs more than `digits` of them is written out in fixed notation (not
+# 1e+09) while it has at most 15 digits before the point.
+.format_each <- function(v, d, digits = 7L) {
+  vapply(seq_along(v), function(i) {
+    fixed <- d[i] > digits && is.finite(v[i]) && abs(v[i]) < 1e15 &&
+      abs(v[i]) >= 1e-4
+    format(v[i], digits = d[i], scientific = if (fixed) FALSE else NA)
+  }, "")
+}
+
+# The strings padded on the left so that their decimal points (or the ends
+# of their integer parts) line up.
+.align_points <- function(s) {
+  point <- regexpr("[.e]", s)
+  whole <- ifelse(point > 0, point - 1L, nchar(s))
+  pad <- strrep(" ", max(whole) - whole)
+  paste0(pad, s)
+}
+
+# The curve's standard deviation, NA where the curve layer gives none.
+.curve_sd <- function(fit) {
+  m <- tryCatch(.Call(C_korvath_moments, .curve(fit, NULL)),
+                error = function(e) NULL)
+  if (is.numeric(m)) m[2] else NA_real_
+}
+
+# The parameters, the locations among them (xi, and lambda for a two-point
+# curve) to the digits of the spread.
+.format_parameters <- function(p, family, spread) {
+  location <- names(p) == "xi" | (names(p) == "lambda" & family == "two-point")
+  d <- rep(7L, length(p))
+  d[location] <- .location_digits(p[location], spread)
+  stats::setNames(.format_each(unname(p), d), names(p))
+}
+
+# "mean 10, sd 2, ...": the named values, those named in location to the
+# digits of the spread, the others to six digits.
+.format_moments <- function(v, location, spread) {
+  d <- rep(6L, length(v))
+  d[location] <- .location_digits(v[location], spread, 6L)
+  paste(names(v), .format_each(unname(v), d, 6L), collapse = ", ")
 }
 
 print.johnson <- function(x, ...) {
   cat(sprintf("Johnson %s curve\n", x$family))
-  p <- coef(x)
-  cat(paste(sprintf("  %-6s %s", names(p), format(p, digits = 7)),
+  spread <- .curve_sd(x)
+  p <- .format_parameters(coef(x), x$family, spread)
+  cat(paste(sprintf("  %-6s %s", names(p), .align_points(p)),
             collapse = "\n"), "\n", sep = "")
   if (identical(x$method, "percentiles")) {
+    q <- x$quantiles
     cat(sprintf("fitted by percentiles to %s of %d values\n",
-                .format_moments(x$quantiles), as.integer(x$count)))
+                .format_moments(q, rep(TRUE, length(q)), spread),
+                as.integer(x$count)))
   } else {
     req <- x$requested
     if (is.na(req[["kurt"]])) req <- req[1:3]
     cat(sprintf("fitted to %s%s%s\n",
                 if (is.null(x$method)) "" else "the sample moments ",
-                .format_moments(req), if (x$exact) " (exact fit)" else ""))
+                .format_moments(req, names(req) == "mean", req[["sd"]]),
+                if (x$exact) " (exact fit)" else ""))
   }
   if (x$status != .status_ok)
     cat(sprintf("fault: %s\n", if (nzchar(x$message)) x$message else x$fault))
@@ -126,9 +198,21 @@ summary.johnson <- function(object, ...) {
 
 print.summary.johnson <- function(x, ...) {
   cat(sprintf("Johnson %s curve\n\nParameters:\n", x$family))
-  print(x$coefficients, digits = 7)
+  moments <- x$moments
+  spread <- moments["sd", "curve"]
+  print(noquote(.format_parameters(x$coefficients, x$family, spread)),
+        right = TRUE)
+  # Each moment's two values formatted together, the mean to the digits of
+  # the spread, so that requested and curve can be compared digit by digit.
+  shown <- t(vapply(rownames(moments), function(name) {
+    v <- moments[name, ]
+    d <- if (name == "mean") max(.location_digits(v, spread)) else 7L
+    format(v, digits = d,
+           scientific = if (d > 7L && all(abs(v) < 1e15, na.rm = TRUE))
+             FALSE else NA)
+  }, c(requested = "", curve = "")))
   cat("\nMoments:\n")
-  print(x$moments, digits = 7)
+  print(noquote(shown), right = TRUE)
   cat(sprintf("\nfault: %s\n", if (nzchar(x$message)) x$message else x$fault))
   if (x$exact)
     cat(sprintf("exact fit: %s after %d Newton steps, largest moment error %.3g\n",
@@ -137,35 +221,127 @@ print.summary.johnson <- function(x, ...) {
   invisible(x)
 }
 
+# ---- Plotting -------------------------------------------------------------
+# Data far from 0 against their spread (1e9 + noise) give axis labels that
+# all read 1e+09. There the x axis is labelled with the distances from a
+# round reference value near the middle, named in the axis title
+# ("x - 1000000000"); the plot's coordinates stay those of the data, so that
+# points, lines and abline() added later land where they should.
+
+# NULL when R's own labels of the range r tell its ticks apart, else the
+# reference value and its text.
+.offset_axis <- function(r) {
+  r <- range(r, finite = TRUE)
+  span <- r[2] - r[1]
+  if (!is.finite(span) || span <= 0)
+    return(NULL)
+  unit <- 10^ceiling(log10(span))
+  ref <- round((r[1] + span / 2) / unit) * unit
+  if (ref == 0)
+    return(NULL)
+  text <- format(ref, digits = 15, scientific = abs(ref) >= 1e15)
+  ref <- as.numeric(text)
+  step <- diff(pretty(r - ref))[1]
+  # The significant digits that a label at the far end needs for one step.
+  if (floor(log10(max(abs(r)))) - floor(log10(step)) + 1 <= 6)
+    return(NULL)
+  list(ref = ref, text = text)
+}
+
+# The x axis of the plot just drawn, labelled in distances from axis$ref.
+.draw_offset_axis <- function(axis) {
+  usr <- graphics::par("usr")[1:2]
+  ticks <- pretty(usr - axis$ref)
+  at <- axis$ref + ticks
+  inside <- at >= usr[1] & at <= usr[2]
+  graphics::axis(1, at = at[inside], labels = format(ticks[inside]))
+}
+
+# The histogram (not drawn) of the data: R's own, or where the data lie far
+# from 0 (far is an .offset_axis) with breaks from the distances to its
+# reference value.
+.histogram <- function(data, far) {
+  if (is.null(far))
+    return(graphics::hist(data, plot = FALSE))
+  breaks <- unique(far$ref + pretty(range(data) - far$ref,
+                                    grDevices::nclass.Sturges(data),
+                                    min.n = 1))
+  breaks[1] <- min(breaks[1], min(data))
+  breaks[length(breaks)] <- max(breaks[length(breaks)], max(data))
+  breaks <- unique(breaks)
+  if (length(breaks) < 2L)
+    return(graphics::hist(data, plot = FALSE))
+  graphics::hist(data, breaks = breaks, plot = FALSE)
+}
+
+# The axis title for distances from ref.
+.offset_title <- function(xlab, axis) {
+  if (axis$ref < 0)
+    sprintf("%s + %s", xlab, sub("^-", "", axis$text))
+  else sprintf("%s - %s", xlab, axis$text)
+}
+
 plot.johnson <- function(x, data = NULL, n = 301, xlim = NULL,
                          main = NULL, xlab = "x", ...) {
   if (is.null(main))
     main <- sprintf("Johnson %s curve", x$family)
-  if (x$family == "two-point") {
+  if (!is.null(data)) {
+    if (!is.numeric(data))
+      stop(simpleError("data must be numeric", sys.call()))
+    data <- data[is.finite(data)]
+  }
+  two_point <- x$family == "two-point"
+  if (length(data) == 0L)
+    data <- NULL
+  curve_range <- if (two_point) c(x$xi, x$lambda)
+                 else qjohnson(c(0.001, 0.999), x)
+  # Far from 0, R's own histogram breaks (pretty() of the data's range)
+  # lose the data's spread; they are taken from the distances to the
+  # reference value then.
+  far <- .offset_axis(range(curve_range, data, finite = TRUE))
+  h <- if (is.null(data)) NULL else .histogram(data, far)
+  if (is.null(xlim))
+    xlim <- range(curve_range, h$breaks, finite = TRUE)
+  if (!two_point && xlim[1] == xlim[2])
+    warning(simpleWarning(sprintf(paste(
+      "the curve's spread is below the spacing of doubles at %s:",
+      "its density cannot be drawn"), format(xlim[1], digits = 17)),
+      sys.call()))
+  # The x axis in distances from a reference value where R's labels would
+  # not tell the ticks apart, unless the caller asked for no axes.
+  dots <- list(...)
+  axis_wanted <- !isFALSE(dots$axes) && !identical(dots$xaxt, "n")
+  axis <- if (axis_wanted) .offset_axis(xlim) else NULL
+  if (!is.null(axis)) {
+    xlab <- .offset_title(xlab, axis)
+    dots$xaxt <- "n"
+  }
+  draw <- function(f, ...) do.call(f, c(list(...), dots))
+  if (two_point) {
     at <- c(x$xi, x$lambda)
     mass <- c(1 - x$delta, x$delta)
-    if (is.null(data)) {
-      plot(at, mass, type = "h", lwd = 3, xlim = xlim, ylim = c(0, 1),
-           main = main, xlab = xlab, ylab = "probability", ...)
+    if (is.null(h)) {
+      draw(plot, at, mass, type = "h", lwd = 3, xlim = xlim, ylim = c(0, 1),
+           main = main, xlab = xlab, ylab = "probability")
     } else {
-      hist(data, freq = FALSE, xlim = xlim, main = main, xlab = xlab, ...)
+      draw(hist, data, breaks = h$breaks, freq = FALSE, xlim = xlim,
+           main = main, xlab = xlab)
       lines(at, mass, type = "h", lwd = 3)
     }
-    return(invisible(x))
-  }
-  h <- if (is.null(data)) NULL else hist(data, plot = FALSE)
-  if (is.null(xlim))
-    xlim <- range(qjohnson(c(0.001, 0.999), x), h$breaks, finite = TRUE)
-  grid <- seq(xlim[1], xlim[2], length.out = n)
-  density <- djohnson(grid, x)
-  if (is.null(data)) {
-    plot(grid, density, type = "l", main = main, xlab = xlab,
-         ylab = "density", ...)
   } else {
-    top <- max(h$density, density[is.finite(density)])
-    hist(data, freq = FALSE, xlim = xlim, ylim = c(0, top), main = main,
-         xlab = xlab, ...)
-    lines(grid, density, lwd = 2)
+    grid <- seq(xlim[1], xlim[2], length.out = n)
+    density <- djohnson(grid, x)
+    if (is.null(h)) {
+      draw(plot, grid, density, type = "l", main = main, xlab = xlab,
+           ylab = "density")
+    } else {
+      top <- max(h$density, density[is.finite(density)])
+      draw(hist, data, breaks = h$breaks, freq = FALSE, xlim = xlim,
+           ylim = c(0, top), main = main, xlab = xlab)
+      lines(grid, density, lwd = 2)
+    }
   }
+  if (!is.null(axis))
+    .draw_offset_axis(axis)
   invisible(x)
 }

@@ -11,7 +11,7 @@
   deviation, skewness and kurtosis, and returns its family and parameters.
 }
 \usage{
-johnson_fit(mean, sd, skew, kurt, exact = FALSE)
+johnson_fit(mean, sd, skew, kurt, exact = TRUE)
 
 \method{print}{johnson}(x, ...)
 \method{summary}{johnson}(object, ...)
@@ -19,16 +19,28 @@ johnson_fit(mean, sd, skew, kurt, exact = FALSE)
 \method{coef}{johnson}(object, ...)
 }
 \arguments{
-  \item{mean, sd}{the mean and the standard deviation (\code{sd >= 0}).}
+  \item{mean, sd}{the mean and the standard deviation: any finite doubles
+    with \code{sd} 0 or at least the least normal double (about
+    \code{2.2e-308}), so a mean of \code{1e9} with \code{sd = 1e-3}, or a
+    spread of \code{1e-200} or \code{1e200}, keeps its digits.}
   \item{skew}{the skewness: the signed square root of \eqn{\beta_1}.}
   \item{kurt}{the kurtosis \eqn{\beta_2}, which is 3 for the normal
     distribution (not the excess kurtosis \eqn{\beta_2 - 3}). Leave it out
     (or pass \code{NULL}) to fit from the first three moments: an SL curve on
     the lognormal line, or the normal curve for \eqn{|skew| \le 0.01}.}
-  \item{exact}{\code{FALSE} for the classical single-precision fit;
-    \code{TRUE} for the exact fit, which refines the curve in double
-    precision until its moments match the requested ones (as far as float
-    parameters allow). It needs \code{kurt}.}
+  \item{exact}{\code{TRUE} (the default) for the exact fit: the curve of
+    the Johnson system with these four moments, computed in double
+    precision, whose moments are within \code{1e-10} of the request (the
+    mean and sd within \code{1e-10} sd, the mean in addition within the
+    rounding of a double at its size). \code{FALSE} for the classical
+    single-precision fit on the standardised moments, with the mean and sd
+    put back in double: its curve has the requested mean and sd, but near
+    the landmarks of the moment plane and where its fit fails it gives a
+    nearby closed form or a substitute, so its skewness and kurtosis can
+    miss the request (e.g.
+    \code{johnson_fit(0, 1, 3, 10.3, exact = FALSE)} is a two-point curve of
+    kurtosis 10). Without \code{kurt} there is only the classical
+    three-moment fit; \code{exact = TRUE} given there is an error.}
   \item{x, object}{a \code{"johnson"} object.}
   \item{\dots}{not used.}
 }
@@ -39,7 +51,17 @@ johnson_fit(mean, sd, skew, kurt, exact = FALSE)
   boundary (and for \code{sd = 0}), and the normal curve at
   \eqn{(0, 3)}. Below the boundary no distribution exists.
 
-  The parameters are single-precision numbers, kept exactly as doubles.
+  The parameters are doubles. The normal curve is written with an origin,
+  \eqn{z = \gamma + \delta (x - \xi)}, so that a curve far from 0 keeps
+  its digits; the fits give \eqn{\gamma = 0}, \eqn{\delta = 1/sd} and
+  \eqn{\xi} the mean.
+
+  \code{print} and \code{summary} show shape parameters to seven
+  significant digits, and a location (\eqn{\xi}, the mean, a quantile, the
+  two values of a two-point curve) to as many as show it to seven
+  significant digits of the curve's standard deviation (up to 17), so that
+  a curve fitted to \code{1e9 + rnorm(100)} shows \eqn{\xi} in full (such
+  as \code{999999996.1675938}), not as \code{1e+09}.
 }
 \value{
   \code{johnson_fit} returns an object of class \code{"johnson"}, a list
@@ -61,18 +83,21 @@ johnson_fit(mean, sd, skew, kurt, exact = FALSE)
   \code{coef} gives the named parameters \code{gamma}, \code{delta},
   \code{lambda}, \code{xi}. \code{summary} gives an object of class
   \code{"summary.johnson"} whose \code{moments} matrix has the requested
-  moments beside the moments of the fitted curve (computed from its float
+  moments beside the moments of the fitted curve (computed from its
   parameters).
 }
 \section{Errors and warnings}{
   Moments that cannot be fitted are an error whose message names the
   argument and the fault: a negative \code{sd}, a kurtosis below
   \eqn{skew^2 + 1} (no distribution has these moments), a negative
-  \code{kurt} (kurt is \eqn{\beta_2}), a number that is not finite or lies
-  beyond single precision. When the fit of the chosen family fails and the
-  library fits a substitute curve instead, that is a warning, and the
-  substitute is returned. An exact fit that does not converge is a
-  warning too.
+  \code{kurt} (kurt is \eqn{\beta_2}), a number that is not finite, a
+  positive \code{sd} below the least normal double, a \code{skew} or
+  \code{kurt} beyond single precision. When the classical fit of the chosen
+  family fails and the library fits a substitute curve instead, that is a
+  warning, and the substitute is returned. An exact fit that does not
+  converge is a warning too, with its curve returned: a two-point curve far
+  from 0 against its spread (a mean of \code{1e9} with \code{sd = 1e-3} and
+  \code{kurt = 1}) holds its sd only to the rounding of its two values.
 }
 \seealso{\code{\link{djohnson}} for the distribution functions,
   \code{\link{plot.johnson}}, \code{\link{johnson_fit_data}}.}
@@ -88,8 +113,13 @@ johnson_fit(0, 1, 0.5, 2.6)
 # the three-moment fit: a lognormal curve
 johnson_fit(2, 1, 1)
 
-# the exact fit matches the moments in double precision
-summary(johnson_fit(0, 1, 0.5, 2.6, exact = TRUE))
+# the exact fit (the default) meets all four moments; the classical fit
+# meets the mean and sd
+summary(johnson_fit(0, 1, 0.5, 2.6))
+summary(johnson_fit(0, 1, 0.5, 2.6, exact = FALSE))
+
+# far from 0: every digit of the mean is kept
+johnson_fit(1e9, 1e-3, 0.5, 4)
 
 # kurtosis is beta2, not the excess kurtosis
 try(johnson_fit(0, 1, 0, -0.5))

@@ -6,10 +6,14 @@
   percentiles.
 }
 \usage{
-johnson_fit_data(x, method = c("moments", "percentiles"), exact = FALSE)
+johnson_fit_data(x, method = c("moments", "percentiles"), exact = TRUE)
 }
 \arguments{
-  \item{x}{a numeric vector of data (finite values).}
+  \item{x}{a numeric vector of data (finite values). The sample moments are
+    computed in units of the spread, with the mean kept to more than double
+    precision, so data far from 0 (\code{1e9 + rnorm(100)}) and of tiny or
+    huge spread (\code{1e-200}, \code{1e200}) lose no digits. Data with two
+    values fit too (by moments).}
   \item{method}{\code{"moments"}: the fit of \code{\link{johnson_fit}} to
     the moments of the sample, taken as a distribution (divisor \eqn{n};
     they always belong to a distribution, so a curve is always found).
@@ -18,8 +22,10 @@ johnson_fit_data(x, method = c("moments", "percentiles"), exact = FALSE)
     (\eqn{z = 0.524}: the 5.8, 30, 70 and 94.2 \% points) choose the family
     and give the parameters in closed form, so that the curve passes through
     the four points.}
-  \item{exact}{for \code{method = "moments"}: \code{TRUE} for the exact fit
-    (see \code{\link{johnson_fit}}).}
+  \item{exact}{for \code{method = "moments"}: \code{TRUE} (the default) for
+    the exact fit, \code{FALSE} for the classical one (see
+    \code{\link{johnson_fit}}). The percentile fit has no exact form:
+    \code{exact = TRUE} given with it is an error.}
 }
 \value{
   A \code{"johnson"} object as from \code{\link{johnson_fit}}, with in

@@ -12,7 +12,7 @@
     \item{SU (unbounded)}{\eqn{z = \gamma + \delta\,\mathrm{asinh}((x - \xi)/\lambda)};}
     \item{SB (bounded)}{\eqn{z = \gamma + \delta \log((x - \xi)/(\xi + \lambda - x))},
       \eqn{\xi < x < \xi + \lambda};}
-    \item{normal}{\eqn{z = \gamma + \delta x};}
+    \item{normal}{\eqn{z = \gamma + \delta (x - \xi)};}
     \item{two-point}{the value \eqn{\xi} with probability \eqn{1 - \delta} and
       \eqn{\lambda} with probability \eqn{\delta}.}
   }
@@ -24,10 +24,12 @@
   are the density, distribution function, quantile function and random
   variates of a fitted curve.
 
-  All computation is done by the compiled Korvath library: the moment fits
-  in single precision, as the classical algorithms define them, and the
-  distribution functions in double precision, with upper tails and
-  logarithms computed directly rather than as \eqn{1 - p}.
+  All computation is done by the compiled Korvath library, in double
+  precision: the exact moment fit (the default), the classical
+  single-precision fit on the standardised moments with the location and
+  scale in double (\code{exact = FALSE}), and the distribution functions,
+  with upper tails and logarithms computed directly rather than as
+  \eqn{1 - p}.
 }
 \seealso{\code{\link{johnson_fit}}, \code{\link{djohnson}}}
 \examples{

@@ -5,72 +5,54 @@
  * the curve layer computes.
  *
  * A curve travels from R as the double vector c(family, gamma, delta,
- * lambda, xi), whose parameters are the float values the fit wrote (every
- * float is exactly a double, so nothing is rounded on the way back).
+ * lambda, xi): the curve's double parameters as they are, so nothing is
+ * rounded either way.
  *
  * Errors are not raised here: an entry point returns a character string with
  * the fault in words instead of its result, and the R function that called it
  * raises the error in its own name.
  */
-#include <float.h>
+#include <R.h>
+#include <R_ext/Rdynload.h>
+#include <Rinternals.h>
 #include <math.h>
 #include <string.h>
-
-#include <R.h>
-#include <Rinternals.h>
-#include <R_ext/Rdynload.h>
 
 #include "korvath_curves.h"
 #ifdef KORVATH_R_DATA
 #include "korvath_data.h"
 #endif
 
-static SEXP fault_string(const char *text)
-{
+static SEXP fault_string(const char *text) {
   return ScalarString(mkChar(text));
 }
 
-/* A parameter of the curve vector as a float; 0 when it lies beyond single
- * precision (the conversion would be undefined), with *bad set. */
-static float to_float(double v, int *bad)
-{
-  if (isfinite(v) && fabs(v) > FLT_MAX) {
-    *bad = 1;
-    return 0.0f;
-  }
-  return (float)v;
-}
-
 /* Reads the curve vector into *c. Returns NULL when it is a valid curve, else
- * the reason in words (written to message). */
+ * the reason in words (the curve layer's, written to message). */
 static const char *read_curve(SEXP s, korvath_curve *c, char *message,
-                              size_t size)
-{
+                              size_t size) {
   const double *v;
-  int bad = 0;
   if (!isReal(s) || XLENGTH(s) != 5)
     return "a curve is five numbers: family, gamma, delta, lambda, xi";
   v = REAL(s);
-  /* An unknown family code becomes 0, which the curve check words. */
-  c->family = (v[0] >= KORVATH_SL && v[0] <= KORVATH_TWO_POINT)
-                  ? (int32_t)v[0]
-                  : 0;
-  c->gamma = to_float(v[1], &bad);
-  c->delta = to_float(v[2], &bad);
-  c->lambda = to_float(v[3], &bad);
-  c->xi = to_float(v[4], &bad);
-  if (bad)
-    return "a curve parameter lies beyond single precision";
-  if (korvath_curve_check(c, message, size) != KORVATH_OK)
-    return message;
+  /* A family code that is not one of the whole numbers of the families
+   * becomes 0, which the curve check words. */
+  c->family =
+      (v[0] >= KORVATH_SL && v[0] <= KORVATH_TWO_POINT && v[0] == floor(v[0]))
+          ? (int32_t)v[0]
+          : 0;
+  c->gamma = v[1];
+  c->delta = v[2];
+  c->lambda = v[3];
+  c->xi = v[4];
+  if (korvath_curve_check(c, message, size) != KORVATH_OK) return message;
   return NULL;
 }
 
 /* korvath_apply(curve, x, what): the array function named what over the
  * double vector x, as a new double vector. An NA element of x gives NA (the
  * curve layer gives NaN for it, and R tells NA from NaN). */
-static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what)
-{
+static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what) {
   korvath_curve c;
   char message[200];
   const char *reason;
@@ -84,13 +66,10 @@ static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what)
     return fault_string("the function name is one string");
   name = CHAR(STRING_ELT(what, 0));
   function = korvath_array_function_named(name);
-  if (function == NULL)
-    return fault_string("no such curve function");
-  if (!isReal(x))
-    return fault_string("the values are not a double vector");
+  if (function == NULL) return fault_string("no such curve function");
+  if (!isReal(x)) return fault_string("the values are not a double vector");
   reason = read_curve(curve, &c, message, sizeof message);
-  if (reason != NULL)
-    return fault_string(reason);
+  if (reason != NULL) return fault_string(reason);
 
   n = (size_t)XLENGTH(x);
   out = PROTECT(allocVector(REALSXP, (R_xlen_t)n));
@@ -103,27 +82,23 @@ static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what)
       return fault_string(korvath_status_text(status));
     }
     for (i = 0; i < n; ++i)
-      if (R_IsNA(in[i]))
-        result[i] = NA_REAL;
+      if (R_IsNA(in[i])) result[i] = NA_REAL;
   }
   UNPROTECT(1);
   return out;
 }
 
 /* korvath_moments(curve): c(mean, sd, skew, kurt) of the curve. */
-static SEXP korvath_moments_of(SEXP curve)
-{
+static SEXP korvath_moments_of(SEXP curve) {
   korvath_curve c;
   korvath_moments m;
   char message[200];
   const char *reason = read_curve(curve, &c, message, sizeof message);
   int status;
   SEXP out;
-  if (reason != NULL)
-    return fault_string(reason);
+  if (reason != NULL) return fault_string(reason);
   status = korvath_curve_moments(&c, &m);
-  if (status != KORVATH_OK)
-    return fault_string(korvath_status_text(status));
+  if (status != KORVATH_OK) return fault_string(korvath_status_text(status));
   out = PROTECT(allocVector(REALSXP, 4));
   REAL(out)[0] = m.mean;
   REAL(out)[1] = m.sd;
@@ -134,14 +109,13 @@ static SEXP korvath_moments_of(SEXP curve)
 }
 
 static const char *fit_names[] = {
-    "family",  "gamma",      "delta",    "lambda",    "xi",
-    "status",  "core_fault", "argument", "fault",     "message",
+    "family",    "gamma",      "delta",     "lambda", "xi",
+    "status",    "core_fault", "argument",  "fault",  "message",
     "converged", "iterations", "max_error", ""};
 
 /* The fields of a fit as a named list; exact is NULL for the plain fits
  * (converged, iterations and max_error are then NA). */
-static SEXP wrap_fit(const korvath_fitted *f, const korvath_exact *exact)
-{
+static SEXP wrap_fit(const korvath_fitted *f, const korvath_exact *exact) {
   SEXP out = PROTECT(mkNamed(VECSXP, fit_names));
   SET_VECTOR_ELT(out, 0, ScalarInteger(f->curve.family));
   SET_VECTOR_ELT(out, 1, ScalarReal(f->curve.gamma));
@@ -162,10 +136,8 @@ static SEXP wrap_fit(const korvath_fitted *f, const korvath_exact *exact)
   return out;
 }
 
-static int scalar_double(SEXP s, double *v)
-{
-  if (!isReal(s) || XLENGTH(s) != 1)
-    return 0;
+static int scalar_double(SEXP s, double *v) {
+  if (!isReal(s) || XLENGTH(s) != 1) return 0;
   *v = REAL(s)[0];
   return 1;
 }
@@ -173,8 +145,7 @@ static int scalar_double(SEXP s, double *v)
 /* korvath_fit(mean, sd, skew, kurt, exact): the checked fit (the
  * three-moment fit when kurt is NULL) or the exact fit. */
 static SEXP korvath_fit_moments(SEXP mean, SEXP sd, SEXP skew, SEXP kurt,
-                                SEXP exact)
-{
+                                SEXP exact) {
   double m, s, k, b = 0.0;
   korvath_fitted f;
   korvath_exact e;
@@ -184,8 +155,7 @@ static SEXP korvath_fit_moments(SEXP mean, SEXP sd, SEXP skew, SEXP kurt,
   memset(&f, 0, sizeof f);
   memset(&e, 0, sizeof e);
   if (asLogical(exact) == TRUE) {
-    if (isNull(kurt))
-      return fault_string("the exact fit needs kurt");
+    if (isNull(kurt)) return fault_string("the exact fit needs kurt");
     korvath_fit_exact(m, s, k, b, &e);
     return wrap_fit(&e.fit, &e);
   }
@@ -199,19 +169,17 @@ static SEXP korvath_fit_moments(SEXP mean, SEXP sd, SEXP skew, SEXP kurt,
 /* korvath_fit_data(x, method, exact): the fit from data by moments (method
  * 0, the plain sample moments) or by four percentiles (method 1, at the
  * default normal point): the fields of a fit with those of the data. */
-static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact)
-{
+static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact) {
 #ifdef KORVATH_R_DATA
-  static const char *names[] = {"fit", "count", "min", "max", "sample",
-                                "z", "quantiles", "ratio", "below", "above",
-                                "data_message", ""};
+  static const char *names[] = {"fit",    "count", "min",          "max",
+                                "sample", "z",     "quantiles",    "ratio",
+                                "below",  "above", "data_message", ""};
   korvath_data_fit d;
   korvath_fitted f;
   korvath_exact e;
   SEXP out, v;
   int by_percentiles;
-  if (!isReal(x))
-    return fault_string("the data are not a double vector");
+  if (!isReal(x)) return fault_string("the data are not a double vector");
   by_percentiles = asInteger(method) == KORVATH_BY_PERCENTILES;
   memset(&d, 0, sizeof d);
   if (by_percentiles)
@@ -233,10 +201,9 @@ static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact)
   e.max_error = d.max_error;
 
   out = PROTECT(mkNamed(VECSXP, names));
-  SET_VECTOR_ELT(out, 0,
-                 wrap_fit(&f, (!by_percentiles && asLogical(exact) == TRUE)
-                                  ? &e
-                                  : NULL));
+  SET_VECTOR_ELT(
+      out, 0,
+      wrap_fit(&f, (!by_percentiles && asLogical(exact) == TRUE) ? &e : NULL));
   SET_VECTOR_ELT(out, 1, ScalarReal(d.sample.count));
   SET_VECTOR_ELT(out, 2, ScalarReal(d.sample.min));
   SET_VECTOR_ELT(out, 3, ScalarReal(d.sample.max));
@@ -266,8 +233,7 @@ static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact)
 
 /* The names of the families by their codes 1, 2, ..., as the curve layer
  * gives them. */
-static SEXP korvath_family_names(void)
-{
+static SEXP korvath_family_names(void) {
   int n = 0;
   while (korvath_family_name(n + 1) != NULL) n++;
   SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
@@ -279,7 +245,7 @@ static SEXP korvath_family_names(void)
 
 /* The cast goes through void (*)(void), the one function type that any
  * function pointer converts to without a warning. */
-#define CALL_METHOD(name, function, n)                                        \
+#define CALL_METHOD(name, function, n) \
   { name, (DL_FUNC)(void (*)(void))(function), n }
 
 static const R_CallMethodDef call_methods[] = {
@@ -290,8 +256,7 @@ static const R_CallMethodDef call_methods[] = {
     CALL_METHOD("korvath_fit_data", korvath_fit_from_data, 3),
     {NULL, NULL, 0}};
 
-void R_init_korvath(DllInfo *dll)
-{
+void R_init_korvath(DllInfo *dll) {
   R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, TRUE);

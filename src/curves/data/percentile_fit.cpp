@@ -43,6 +43,7 @@
 #include <limits>
 
 #include "curves/data/data.hpp"
+#include "curves/family.hpp"
 
 namespace korvath::data {
 namespace {
@@ -170,8 +171,13 @@ void count_outside(const korvath_curve& c, const double* x, std::size_t n,
   if (c.family == KORVATH_SL) {
     (c.lambda > 0 ? lo : hi) = c.xi;
   } else if (c.family == KORVATH_SB) {
-    lo = c.xi;
-    hi = c.xi + c.lambda;
+    // The upper end as the normal score sees it: xi + lambda unrounded.
+    const curves::params p(c);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (x[i] <= c.xi) ++*below;
+      if (!(p.below_upper(x[i]) > 0)) ++*above;
+    }
+    return;
   } else {
     return;
   }

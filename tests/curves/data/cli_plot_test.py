@@ -17,6 +17,7 @@ import zlib
 
 WIDTH, HEIGHT = 1100, 440  # 11 x 4.4 inches at 100 dpi, as matplotlib's
 RED, BLUE = (0xC0, 0x39, 0x2B), (0x2C, 0x5D, 0x8F)  # density, normal scores
+BAR = (0xC6, 0xD7, 0xEA)  # the histogram's fill
 
 
 def read_png(path):
@@ -109,6 +110,23 @@ def check_picture(path):
         if drawn < 30:
             problems.append("%s panel: %d pixels of its data colour" %
                             (name, drawn))
+    # The density is drawn over the data's range and a margin, so across the
+    # whole histogram (a grid that overflows for values of 1e305 stops it
+    # short).
+    # Its tails lie low in the panel, below the legend (whose line is red
+    # too); where the density is 0 its line lies on the axis, so the red
+    # reaches within a tenth of the histogram's ends.
+    half, low = width // 2, rows[int(0.55 * height):int(0.9 * height)]
+    red = [x for row in low for x, p in enumerate(row[:half]) if near(p, RED)]
+    bars = [x for row in low for x, p in enumerate(row[:half])
+            if near(p, BAR, 4)]
+    if red and bars:
+        reach = 0.1 * (max(bars) - min(bars))
+        if not (min(red) <= min(bars) + reach and
+                max(red) >= max(bars) - reach):
+            problems.append("the density spans columns %d to %d, the bars "
+                            "%d to %d" % (min(red), max(red), min(bars),
+                                          max(bars)))
     return problems
 
 
@@ -117,6 +135,9 @@ def samples():
     r = random.Random(15)
     return {
         "offset": [1e9 + r.gauss(0, 1e-3) for _ in range(400)],
+        "offset_unit_spread": [1e9 + r.gauss(0, 1) for _ in range(1000)],
+        "spread_1e-200": [1e-200 * r.gauss(0, 1) for _ in range(1000)],
+        "spread_1e305": [1e305 * r.gauss(0, 1) for _ in range(500)],
         "tiny": [r.gammavariate(3, 1e-7) for _ in range(600)],
         "negative_left_skew": [-50 - r.gammavariate(2, 5) for _ in range(800)],
         "uniform": [r.random() for _ in range(300)],

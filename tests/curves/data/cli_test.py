@@ -1,15 +1,241 @@
 #!/usr/bin/python3
-"""Runs the korvath command over the table of cases in tests/data/cli_cases.txt.
+"""Runs the korvath command over the table of cases in tests/data/cli_cases.txt,
+then checks the numbers it prints against independent values: the curve's
+moments and percentage points from its printed parameters by 40-digit
+quadrature (mpmath), the sample's moments and quantiles in exact rational
+arithmetic, for moments and data far from 0 and of tiny and huge spread.
 
 usage: cli_test.py KORVATH CASES SOURCE_DIR WORK_DIR
 """
+import fractions
+import math
 import os
+import random
 import re
 import shlex
 import subprocess
 import sys
 
+import mpmath as mp
+
 NEGATIVE_ZERO = re.compile(r"(^|[\s,(=])-0(\.0*)?(?![\d.eE])", re.M)
+
+
+# ---- the numbers printed, against independent values ----
+
+def parse(text):
+    """The numbers of the command's report, as strings and floats."""
+    out = {}
+    m = re.search(r"^moments: mean (\S+), sd (\S+), skewness (\S+), "
+                  r"kurtosis (\S+)$", text, re.M)
+    if m:
+        out["moments"] = [float(v) for v in m.groups()]
+    m = re.search(r"^curve:   (\S+)", text, re.M)
+    if m:
+        out["family"] = m.group(1)
+    m = re.search(r"gamma (\S+), delta (\S+), lambda (\S+), xi (\S+)$",
+                  text, re.M)
+    if m:
+        out["parameters"] = [float(v) for v in m.groups()]
+    m = re.search(r"^ +with (mean .*)$", text, re.M)
+    if m:
+        out["with"] = m.group(1)
+    m = re.search(r"^moments: (mean .*?)(?: \(three-moment fit\))?$", text, re.M)
+    if m:
+        out["asked"] = m.group(1)
+    rows = re.findall(r"^ *([\d.]+)% +(.*)$", text, re.M)
+    out["points"] = [(float(p) / 100, v.split()) for p, v in rows]
+    return out
+
+
+def curve_moments(family, gamma, delta, lam, xi):
+    """Mean, sd, skewness and kurtosis of a curve, by quadrature over the
+    normal variate z of x(z) (40 digits)."""
+    g, d, lam, xi = (mp.mpf(v) for v in (gamma, delta, lam, xi))
+    if family == "normal":
+        return xi - g / d, 1 / d, mp.mpf(0), mp.mpf(3)
+    if family == "two-point":
+        mean = (1 - d) * xi + d * lam
+        mu = [(1 - d) * (xi - mean) ** k + d * (lam - mean) ** k
+              for k in (2, 3, 4)]
+        return mean, mp.sqrt(mu[0]), mu[1] / mu[0] ** 1.5, mu[2] / mu[0] ** 2
+    if family == "SU":
+        f, scale = lambda z: mp.sinh((z - g) / d), lam
+    elif family == "SB":
+        f, scale = lambda z: 1 / (1 + mp.exp(-(z - g) / d)), lam
+    else:  # SL: z = lambda (gamma + delta ln(lambda (x - xi)))
+        f, scale = lambda z: lam * mp.exp((lam * z - g) / d), mp.mpf(1)
+    # Break points where the transformation turns (z = gamma for SB).
+    cuts = [-mp.inf, g - 10 * d, g, g + 10 * d, mp.inf] if family == "SB" \
+        else [-mp.inf, 0, mp.inf]
+    phi = lambda z: mp.exp(-z * z / 2) / mp.sqrt(2 * mp.pi)
+    m = mp.quad(lambda z: f(z) * phi(z), cuts)
+    mu = [mp.quad(lambda z: (f(z) - m) ** k * phi(z), cuts) for k in (2, 3, 4)]
+    return (xi + scale * m, abs(scale) * mp.sqrt(mu[0]),
+            mp.sign(scale) * mu[1] / mu[0] ** 1.5, mu[2] / mu[0] ** 2)
+
+
+def curve_quantile(family, gamma, delta, lam, xi, p):
+    z = mp.sqrt(2) * mp.erfinv(2 * mp.mpf(p) - 1)
+    g, d, lam, xi = (mp.mpf(v) for v in (gamma, delta, lam, xi))
+    if family == "normal":
+        return xi + (z - g) / d
+    if family == "SU":
+        return xi + lam * mp.sinh((z - g) / d)
+    if family == "SB":
+        return xi + lam / (1 + mp.exp(-(z - g) / d))
+    return xi + lam * mp.exp((lam * z - g) / d)
+
+
+def sample_truth(values):
+    """The exact mean, sd (of the sample itself, divisor n) and the Hazen
+    quantile function of a sample of doubles."""
+    x = sorted(fractions.Fraction(v) for v in values)
+    n = len(x)
+    mean = sum(x) / n
+    var = sum((v - mean) ** 2 for v in x) / n
+    sd = mp.sqrt(mp.mpf(var.numerator) / var.denominator)
+
+    def quantile(p):
+        h = n * fractions.Fraction(p) + fractions.Fraction(1, 2)
+        if h <= 1:
+            return x[0]
+        if h >= n:
+            return x[-1]
+        k = math.floor(h)
+        return x[k - 1] + (h - k) * (x[k] - x[k - 1])
+    return mp.mpf(mean.numerator) / mean.denominator, sd, quantile
+
+
+def run(korvath, args, stdin=b""):
+    r = subprocess.run([korvath] + args, input=stdin, capture_output=True,
+                       timeout=120)
+    return r.returncode, r.stdout.decode() + r.stderr.decode()
+
+
+def digits_unit(sd):
+    """The last digit that the default 6 digits keep in data units: that of
+    the sd written with six significant digits."""
+    return mp.mpf(10) ** (mp.floor(mp.log10(sd)) - 5)
+
+
+def check_data_set(korvath, work, name, values):
+    """korvath data on a sample: every percentage point (data, curve, normal)
+    within half a printed digit of its value, and the curve's mean and sd
+    those of the sample to 1e-9 sd beyond the rounding of a double."""
+    path = os.path.join(work, name + ".txt")
+    with open(path, "w") as f:
+        f.write("".join(repr(v) + "\n" for v in values))
+    mean, sd, quantile = sample_truth(values)
+    unit = digits_unit(sd)
+    problems = []
+    code, text = run(korvath, ["data", path])
+    code17, text17 = run(korvath, ["data", path, "--digits", "17"])
+    if code != 0 or code17 != 0:
+        return ["exit %d and %d: %s" % (code, code17, text + text17)]
+    shown, full = parse(text), parse(text17)
+    family, par = full["family"], full["parameters"]
+    for p, (data, curve, normal) in shown["points"]:
+        z = mp.sqrt(2) * mp.erfinv(2 * mp.mpf(p) - 1)
+        q = quantile(p)
+        for column, printed, truth in (
+                ("data", data, mp.mpf(q.numerator) / q.denominator),
+                ("curve", curve, curve_quantile(family, *par, p)),
+                ("normal", normal, mean + sd * z)):
+            # Half the last digit shown, the error of the value itself, and
+            # the rounding of the double printed (17 digits at most).
+            slack = 0.5 * unit + 1e-9 * sd + 2.0 ** -52 * abs(truth)
+            if not abs(mp.mpf(printed) - truth) <= slack:
+                problems.append("%s point at %g: printed %s, truth %s" % (
+                    column, p, printed, mp.nstr(truth, 20)))
+    # Readable: the nine points of each column differ.
+    for j, column in enumerate(("data", "curve", "normal")):
+        column_values = [row[j] for _, row in shown["points"]]
+        if len(set(column_values)) != len(column_values):
+            problems.append("%s points not told apart: %s" % (
+                column, " ".join(column_values)))
+    cm, csd = curve_moments(family, *par)[:2]
+    ulp = 2.0 ** -52 * abs(mean)
+    if not abs(cm - mean) <= 1e-9 * sd + 2 * ulp:
+        problems.append("curve mean %s, sample mean %s" % (
+            mp.nstr(cm, 20), mp.nstr(mean, 20)))
+    if not abs(csd - sd) <= 1e-9 * sd:
+        problems.append("curve sd %s, sample sd %s" % (
+            mp.nstr(csd, 20), mp.nstr(sd, 20)))
+    # The sample moments as printed in 17 digits.
+    pm, psd = full["moments"][:2]
+    if not (abs(pm - mean) <= 1e-15 * sd + 2 * ulp and
+            abs(psd - sd) <= 1e-12 * sd):
+        problems.append("sample mean %r, sd %r printed; truth %s, %s" % (
+            pm, psd, mp.nstr(mean, 20), mp.nstr(sd, 20)))
+    return problems
+
+
+def check_fit(korvath, args, expected):
+    """korvath fit: the printed curve (in 17 digits) has the expected
+    moments, by quadrature; and in 6 digits the curve's moments read as the
+    request when the fit is exact."""
+    problems = []
+    code, text = run(korvath, ["fit"] + args + ["--digits", "17"])
+    code6, text6 = run(korvath, ["fit"] + args)
+    if code != 0 or code6 != 0:
+        return ["exit %d and %d: %s" % (code, code6, text + text6)]
+    full, shown = parse(text), parse(text6)
+    got = curve_moments(full["family"], *full["parameters"])
+    mean, sd, skew, kurt = (mp.mpf(v) for v in expected)
+    tolerance = 2e-10  # the exact fit's 1e-10 and the quadrature's error
+    ulp = 2.0 ** -52 * abs(mean)
+    errors = (abs(got[0] - mean) - 2 * ulp) / sd, abs(got[1] - sd) / sd, \
+        abs(got[2] - skew), abs(got[3] - kurt) / kurt
+    if not max(errors) <= tolerance:
+        problems.append("curve moments %s, expected %s" % (
+            [mp.nstr(v, 17) for v in got], expected))
+    if "--core" not in args and shown["with"] != shown["asked"]:
+        problems.append("printed '%s' for a request of '%s'" % (
+            shown["with"], shown["asked"]))
+    return problems
+
+
+def gauss(seed, n, mean, sd):
+    r = random.Random(seed)
+    return [mean + sd * r.gauss(0, 1) for _ in range(n)]
+
+
+# Data sets: far from 0 compared with their spread, and of tiny and huge
+# spread (the percentage points of 1e9 + N(0, 1) print as 999999998.71...).
+DATA_SETS = [
+    ("offset_1e9", gauss(1, 1000, 1e9, 1)),
+    ("negative_offset_small_spread", gauss(2, 500, -1e9, 1e-3)),
+    ("spread_1e-200", gauss(3, 1000, 0, 1e-200)),
+    ("spread_1e200", gauss(4, 800, 5e203, 1e200)),
+]
+
+# Fits: arguments and the moments of the curve. The exact fit meets the
+# request; the core's fit of (0, 1, 3, 10.3) is a two-point substitute on
+# the boundary, kurtosis skew^2 + 1 = 10.
+FITS = [
+    (["1e8", "1", "0.5", "3.5"], (1e8, 1, 0.5, 3.5)),
+    (["0", "1", "3", "10.3"], (0, 1, 3, 10.3)),
+    (["0", "1", "3", "10.3", "--core"], (0, 1, 3, 10)),
+    (["-1e-190", "1e-200", "-1.2", "6"], (-1e-190, 1e-200, -1.2, 6)),
+    (["3e200", "2e198", "0.3", "2.5"], (3e200, 2e198, 0.3, 2.5)),
+]
+
+
+def check_numbers(korvath, work):
+    mp.mp.dps = 40
+    failures = 0
+    checks = [("data " + name, lambda n=name, v=values:
+               check_data_set(korvath, work, n, v))
+              for name, values in DATA_SETS]
+    checks += [("fit " + " ".join(args), lambda a=args, e=expected:
+                check_fit(korvath, a, e)) for args, expected in FITS]
+    for name, check in checks:
+        problems = check()
+        failures += bool(problems)
+        print("%s %s%s" % ("FAIL" if problems else "ok  ", name,
+                           "".join("\n  " + p for p in problems)))
+    return failures, len(checks)
 
 
 def main():
@@ -49,6 +275,9 @@ def main():
                 "".join("  | " + l + "\n" for l in out.splitlines())))
         else:
             print("ok   %s" % name)
+    failed, checked = check_numbers(korvath, work)
+    failures += failed
+    count += checked
     print("%d of %d cases failed" % (failures, count))
     return 1 if failures or count == 0 else 0
 

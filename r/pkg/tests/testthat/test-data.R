@@ -2,7 +2,7 @@
 # percentile curve through its four points, and the faults.
 
 # A package assembled from a tree without the data functions says so.
-built <- tryCatch(is.list(johnson_fit_data(c(1, 2, 4, 8))),
+built <- tryCatch(is.list(suppressWarnings(johnson_fit_data(c(1, 2, 4, 8)))),
                   error = function(e) !grepl("not part of this build",
                                              conditionMessage(e)))
 skip_if_not(built, "the fit from data is not part of this build")

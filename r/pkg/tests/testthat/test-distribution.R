@@ -13,7 +13,7 @@ z_of <- function(x, fit) {
          SL = l * (g + d * log(l * (x - xi))),
          SU = g + d * asinh((x - xi) / l),
          SB = g + d * log((x - xi) / (xi + l - x)),
-         normal = g + d * x)
+         normal = g + d * (x - xi))
 }
 
 test_that("the fitted families are the ones the tests mean", {
