@@ -401,8 +401,9 @@ solution refine(bool su, double abs_skew, double kurt) {
   // The attempts in turn until one converges, the best of them kept: from
   // the table of shapes; from the closed-form start; next to the line, from
   // the table's start in q and from the lognormal curve, the latter first
-  // within the top 1 % of the SB region's height below the line.
-  const bool near_line = (line - kurt) <= 0.01 * (line - (b1 + 1));
+  // within 1e-4 of the SB region's height below the line (measured over the
+  // grid: there it converges at once, where the others take their 60 steps).
+  const bool near_line = (line - kurt) <= 1e-4 * (line - (b1 + 1));
   solution sol;
   int iterations = 0;
   for (int attempt = 0; attempt < 4 && !sol.converged; ++attempt) {
