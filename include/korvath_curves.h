@@ -115,6 +115,15 @@ KORVATH_CURVES_API int korvath_ppf(const korvath_curve *c, const double *p,
                                    double *out, size_t n);
 KORVATH_CURVES_API int korvath_isf(const korvath_curve *c, const double *q,
                                    double *out, size_t n);
+/* The quantiles of log probabilities: ppf_log(ln p) = ppf(p) and
+ * isf_log(ln q) = isf(q), also where p or q underflow (ln p = -800) and
+ * without rounding p near 1; NaN for a log probability above 0. */
+KORVATH_CURVES_API int korvath_ppf_log(const korvath_curve *c,
+                                       const double *log_p, double *out,
+                                       size_t n);
+KORVATH_CURVES_API int korvath_isf_log(const korvath_curve *c,
+                                       const double *log_q, double *out,
+                                       size_t n);
 KORVATH_CURVES_API int korvath_pdf(const korvath_curve *c, const double *x,
                                    double *out, size_t n);
 KORVATH_CURVES_API int korvath_logpdf(const korvath_curve *c, const double *x,
@@ -129,8 +138,8 @@ KORVATH_CURVES_API int korvath_from_normal(const korvath_curve *c,
 /* Every array function above and below has this type; hosts that dispatch
  * by name find it by its name: "cdf", "sf", "logcdf", "logsf", "ppf", "isf",
  * "pdf", "logpdf", "normal_score", "from_normal", "sample_normal",
- * "sample_uniform" (NULL for another name). korvath_array_function_name(i)
- * lists the names, NULL past the last. */
+ * "sample_uniform", "ppf_log", "isf_log" (NULL for another name).
+ * korvath_array_function_name(i) lists the names, NULL past the last. */
 typedef int (*korvath_array_function)(const korvath_curve *c, const double *in,
                                       double *out, size_t n);
 KORVATH_CURVES_API korvath_array_function
@@ -155,6 +164,9 @@ KORVATH_CURVES_API double korvath_normal_cdf(double z);
 KORVATH_CURVES_API double korvath_normal_sf(double z);
 KORVATH_CURVES_API double korvath_normal_logcdf(double z);
 KORVATH_CURVES_API double korvath_normal_quantile(double p);
+/* The z with ln Phi(z) = log_p (log_p <= 0), where exp(log_p) underflows
+ * too. */
+KORVATH_CURVES_API double korvath_normal_quantile_log(double log_p);
 
 /* ---- Moments ---- */
 typedef struct korvath_moments {
@@ -218,13 +230,16 @@ typedef struct korvath_exact {
   /* converged: the moments of the returned curve, computed from its
    * parameters, are within KORVATH_EXACT_TOLERANCE of the request: the mean
    * and sd within that many sd (the mean in addition within the rounding of
-   * the location, 2^-52 (|xi| + |mean - xi|) / sd, and the sd of a two-point
-   * curve within the rounding of its two values), the skewness within it, the
-   * kurtosis within it of itself. */
+   * the location, 2^-52 (|xi| + |mean - xi|) / sd but no more than the
+   * larger of 1e-6 and 2^-50 |mean| / sd, and the sd of a two-point curve
+   * within the rounding of its two values, alike), the skewness within it,
+   * the kurtosis within it of itself; and they stay within it when gamma or
+   * delta moves by a unit in its last place. */
   int32_t converged;
   int32_t iterations; /* Newton steps (0 for closed-form families) */
   /* the largest of |mean error| / sd, |sd error| / sd, |skew error| and
-   * |kurt error| / kurt of the returned curve */
+   * |kurt error| / kurt of the returned curve, each with what a unit in the
+   * last place of gamma and of delta moves it by */
   double max_error;
 } korvath_exact;
 

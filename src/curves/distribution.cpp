@@ -151,6 +151,30 @@ struct isf_kernel {
   static double discrete(const two_point& t, double q) { return t.isf(q); }
 };
 
+// Quantiles of log probabilities: ln p for ppf_log, ln q of the upper tail
+// for isf_log, without exp() where it underflows.
+struct ppf_log_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double log_p) {
+    return inside<F>(p, normal_quantile_log(log_p));
+  }
+  static double discrete(const two_point& t, double log_p) {
+    return log_p <= 0 ? t.ppf(std::exp(log_p)) : nan;
+  }
+};
+
+struct isf_log_kernel {
+  static constexpr bool has_two_point = true;
+  template <class F>
+  static double continuous(const params& p, double log_q) {
+    return inside<F>(p, -normal_quantile_log(log_q));
+  }
+  static double discrete(const two_point& t, double log_q) {
+    return log_q <= 0 ? t.isf(std::exp(log_q)) : nan;
+  }
+};
+
 struct pdf_kernel {
   static constexpr bool has_two_point = true;
   template <class F>
@@ -258,6 +282,14 @@ int korvath_isf(const korvath_curve* c, const double* q, double* out,
                 size_t n) {
   return apply<isf_kernel>(c, q, out, n);
 }
+int korvath_ppf_log(const korvath_curve* c, const double* log_p, double* out,
+                    size_t n) {
+  return apply<ppf_log_kernel>(c, log_p, out, n);
+}
+int korvath_isf_log(const korvath_curve* c, const double* log_q, double* out,
+                    size_t n) {
+  return apply<isf_log_kernel>(c, log_q, out, n);
+}
 int korvath_pdf(const korvath_curve* c, const double* x, double* out,
                 size_t n) {
   return apply<pdf_kernel>(c, x, out, n);
@@ -302,6 +334,8 @@ const struct {
     {"from_normal", korvath_from_normal},
     {"sample_normal", korvath_sample_normal},
     {"sample_uniform", korvath_sample_uniform},
+    {"ppf_log", korvath_ppf_log},
+    {"isf_log", korvath_isf_log},
 };
 
 }  // namespace
@@ -322,5 +356,8 @@ double korvath_normal_cdf(double z) { return normal_cdf(z); }
 double korvath_normal_sf(double z) { return normal_cdf(-z); }
 double korvath_normal_logcdf(double z) { return normal_logcdf(z); }
 double korvath_normal_quantile(double p) { return normal_quantile(p); }
+double korvath_normal_quantile_log(double log_p) {
+  return normal_quantile_log(log_p);
+}
 
 }  // extern "C"

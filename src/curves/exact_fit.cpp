@@ -27,6 +27,7 @@
 // at most four Newton iterations of 60 steps of at most 30 halvings, each
 // one quadrature of at most 139 panels.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -274,27 +275,35 @@ errors moment_errors(const korvath_curve& c, const korvath_moments& got,
 // to a unit in the last place of a double (a mean of 1e12 with sd 1 is held
 // to 1e-4 sd, and an SB curve of negative skewness next to the lognormal
 // line has its xi up to 10^10 sd away).
+// The allowance stops at the larger of 1e-6 sd and four roundings of the
+// mean itself: a curve whose location lies so far away that its rounding
+// moves the mean further (an SB curve of lambda 1e17 sd next to the normal
+// point) does not hold the mean.
+double location_allowance(double xi, double other, double mean, double sd) {
+  const double floor = 0x1p-52 * (std::fabs(xi) + std::fabs(other)) / sd;
+  return std::min(floor, std::max(1e-6, 0x1p-50 * std::fabs(mean) / sd));
+}
+
 double mean_excess(const korvath_curve& c, const errors& e, double mean,
                    double sd) {
-  const double floor =
-      0x1p-52 * (std::fabs(c.xi) + std::fabs(mean - c.xi)) / sd;
-  return std::max(e.mean - floor, 0.0);
+  return std::max(e.mean - location_allowance(c.xi, mean - c.xi, mean, sd),
+                  0.0);
 }
 
 // The sd error beyond what the rounding of the location explains: a
 // two-point curve's sd is the distance of its two values, each rounded at the
 // size of the location (two values 1e-3 apart at 1e9).
-double sd_excess(const korvath_curve& c, const errors& e, double sd) {
+double sd_excess(const korvath_curve& c, const errors& e, double mean,
+                 double sd) {
   if (c.family != KORVATH_TWO_POINT) return e.sd;
-  const double floor = 0x1p-52 * (std::fabs(c.xi) + std::fabs(c.lambda)) / sd;
-  return std::max(e.sd - floor, 0.0);
+  return std::max(e.sd - location_allowance(c.xi, c.lambda, mean, sd), 0.0);
 }
 
 // How far a curve is from the tolerance: at most 1 when it meets it.
 double tolerance_ratio(const korvath_curve& c, const errors& e, double mean,
                        double sd) {
-  return std::max({mean_excess(c, e, mean, sd), sd_excess(c, e, sd), e.skew,
-                   e.kurt}) /
+  return std::max({mean_excess(c, e, mean, sd), sd_excess(c, e, mean, sd),
+                   e.skew, e.kurt}) /
          tolerance;
 }
 
@@ -334,6 +343,32 @@ korvath_curve sb_curve(double mean, double sd, double skew, double ln_delta,
                   &moments);
 }
 
+// How far the moments move when gamma or delta moves by a unit in its last
+// place, in the units of the errors. A curve whose moments depend so
+// strongly on its shape that the rounding of the shape itself moves them
+// beyond the tolerance (an SL curve of delta 1e12 next to the normal point,
+// whose mean shifts by 2^-53 |gamma| sd) does not hold them, whatever its
+// computed moments say: the spread counts as error.
+errors rounding_spread(const korvath_curve& c, const korvath_moments& m,
+                       double sd, double kurt) {
+  const auto moved = [](double a, double b) {
+    return std::isnan(a) && std::isnan(b) ? 0.0 : or_inf(std::fabs(a - b));
+  };
+  errors spread{0, 0, 0, 0};
+  for (int k = 0; k < 2; ++k) {
+    korvath_curve p = c;
+    double& v = k == 0 ? p.gamma : p.delta;
+    v = std::nextafter(v, inf);
+    if (check_curve(p, nullptr, 0) != KORVATH_OK) continue;
+    const korvath_moments q = moments_about_xi(p);
+    spread.mean += moved(q.mean, m.mean) / sd;
+    spread.sd += moved(q.sd, m.sd) / sd;
+    spread.skew += moved(q.skew, m.skew);
+    spread.kurt += moved(q.kurt, m.kurt) / kurt;
+  }
+  return spread;
+}
+
 // The best of the candidate curves so far: of those that meet the
 // tolerances, the one with the smallest moment error; where none does, the
 // one closest to them. (A curve with a far location, like an SB curve of
@@ -352,7 +387,10 @@ struct best_curve {
   // A valid curve with its moments about xi.
   void offer(const korvath_curve& c, const korvath_moments& m, double mean,
              double sd, double skew, double kurt) {
-    const errors e = moment_errors(c, m, mean, sd, skew, kurt);
+    errors e = moment_errors(c, m, mean, sd, skew, kurt);
+    const errors spread = rounding_spread(c, m, sd, kurt);
+    e.mean += spread.mean, e.sd += spread.sd, e.skew += spread.skew;
+    e.kurt += spread.kurt;
     const double r = tolerance_ratio(c, e, mean, sd), err = e.largest();
     if (any) {
       const bool within = r <= 1, best_within = ratio <= 1;
@@ -556,31 +594,38 @@ int korvath_fit_exact_many(const double* mean, const double* sd,
     return KORVATH_E_ARGUMENT;
   }
   if (threads < 0) return KORVATH_E_ARGUMENT;
-  std::size_t count = threads == 0 ? std::thread::hardware_concurrency()
-                                   : static_cast<std::size_t>(threads);
-  count = std::clamp<std::size_t>(count, 1, std::max<std::size_t>(n, 1));
-  auto work = [&](std::size_t first, std::size_t stride) {
-    for (std::size_t i = first; i < n; i += stride) {
-      korvath::curves::fit_exact(mean[i], sd[i], skew[i], kurt[i], out[i]);
+  // As many threads as asked, but no more than the machine has (more only
+  // contend for its cores) nor than there are chunks of work.
+  constexpr std::size_t chunk = 32;
+  const std::size_t cores =
+      std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+  std::size_t count =
+      threads == 0 ? cores : std::min(static_cast<std::size_t>(threads), cores);
+  count = std::clamp<std::size_t>(count, 1, (n + chunk - 1) / chunk);
+  // The sets in chunks of 32 from a shared counter: costly regions of the
+  // moment plane spread over the threads, and no two threads write results
+  // next to each other.
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (;;) {
+      const std::size_t first = next.fetch_add(chunk);
+      if (first >= n) return;
+      const std::size_t last = std::min(first + chunk, n);
+      for (std::size_t i = first; i < last; ++i) {
+        korvath::curves::fit_exact(mean[i], sd[i], skew[i], kurt[i], out[i]);
+      }
     }
   };
-  if (count == 1) {
-    work(0, 1);
-    return KORVATH_OK;
-  }
-  // Interleaved, so that costly regions of the moment plane spread over the
-  // threads.
-  // A thread that cannot be started leaves its share to the caller's.
+  // A thread that cannot be started leaves its share to the others.
   std::vector<std::thread> pool;
-  std::vector<std::size_t> own{0};
   for (std::size_t t = 1; t < count; ++t) {
     try {
-      pool.emplace_back(work, t, count);
+      pool.emplace_back(work);
     } catch (...) {
-      own.push_back(t);
+      break;
     }
   }
-  for (std::size_t t : own) work(t, count);
+  work();
   for (std::thread& t : pool) t.join();
   return KORVATH_OK;
 }

@@ -133,7 +133,9 @@ struct sb {
   }
   // dz/dx = delta lambda / ((x - xi) (xi + lambda - x))
   static double slope(const params& p, double x) {
-    return p.delta * p.lambda / ((x - p.xi) * p.below_upper(x));
+    // lambda / b first: the product of the two distances underflows next
+    // to an end of a narrow range (lambda 2e-300) while the slope does not.
+    return p.delta * (p.lambda / p.below_upper(x)) / (x - p.xi);
   }
   static double log_slope(const params& p, double x) {
     return std::log(p.delta) + std::log(p.lambda) - std::log(x - p.xi) -

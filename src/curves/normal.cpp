@@ -145,4 +145,27 @@ double normal_quantile(double p) {
   return x;
 }
 
+double normal_quantile_log(double log_p) {
+  if (!(log_p <= 0.0)) return nan;
+  if (log_p == 0.0) return inf;
+  // Above the median the upper tail 1 - p = -expm1(ln p) keeps its digits.
+  if (log_p > -0.6931471805599453) return -normal_quantile(-std::expm1(log_p));
+  if (log_p >= -690.0) return normal_quantile(std::exp(log_p));
+  if (std::isinf(log_p)) return -inf;
+  // Beyond the doubles' probabilities: ln Phi(x) = -x^2 / 2 - ln(-x) -
+  // ln sqrt(2 pi) + o(1) solved by fixed-point steps from x = -sqrt(-2 ln p),
+  // then Newton on ln Phi(x) - ln p as for the subnormal probabilities.
+  double x = -std::sqrt(2.0) * std::sqrt(-log_p);
+  for (int i = 0; i < 3 && std::isfinite(x); ++i) {
+    x = -std::sqrt(2.0) * std::sqrt(-(log_p + std::log(-x) + ln_sqrt_2pi));
+  }
+  // Beyond |x| = 1e8 the terms left out (of order 1 / x^2) are below the
+  // rounding of x, and x^2 would overflow before 1e154.
+  for (int i = 0; i < 4 && x > -1e8; ++i) {
+    const double lc = normal_logcdf(x);
+    x -= (lc - log_p) / std::exp(normal_logpdf(x) - lc);
+  }
+  return x;
+}
+
 }  // namespace korvath::curves

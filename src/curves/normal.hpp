@@ -20,4 +20,9 @@ double normal_logcdf(double z);
 // NaN. Relative error about 1e-15, subnormal p included.
 double normal_quantile(double p);
 
+// The z with ln Phi(z) = log_p, for log_p <= 0: also where p = exp(log_p)
+// underflows (ln p = -800 gives -39.9) and, above the median, without
+// rounding p to 1. NaN for log_p > 0 and NaN.
+double normal_quantile_log(double log_p);
+
 }  // namespace korvath::curves

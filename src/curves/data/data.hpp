@@ -53,9 +53,11 @@ void quantiles_in_place(double* s, std::size_t n, const double* p, double* q,
 void start_fit(korvath_data_fit* out, int method);
 
 // The values at or beyond the lower and upper end of an SL or SB curve's
-// range (none for the other families).
-void count_outside_range(const korvath_curve& c, const double* x, std::size_t n,
-                         std::size_t* below, std::size_t* above);
+// range (none for the other families); values of weight 0 (w may be null)
+// are left out, as the moments leave them out.
+void count_outside_range(const korvath_curve& c, const double* x,
+                         const double* w, std::size_t n, std::size_t* below,
+                         std::size_t* above);
 
 // A warning in out->message when below or above is not 0.
 void describe_outside(korvath_data_fit* out);

@@ -47,7 +47,7 @@ int fit_data_moments(const double* x, const double* w, std::size_t n,
     out->curve = korvath_curve{};
     return out->status;
   }
-  count_outside_range(out->curve, x, n, &out->below, &out->above);
+  count_outside_range(out->curve, x, w, n, &out->below, &out->above);
   if (out->status == KORVATH_OK) describe_outside(out);
   return out->status;
 }

@@ -163,8 +163,8 @@ int fit_quantiles(const double* q, double z, korvath_data_fit* out) {
 }
 
 // Counts the values at or beyond the ends of an SL or SB curve's range.
-void count_outside(const korvath_curve& c, const double* x, std::size_t n,
-                   std::size_t* below, std::size_t* above) {
+void count_outside(const korvath_curve& c, const double* x, const double* w,
+                   std::size_t n, std::size_t* below, std::size_t* above) {
   *below = *above = 0;
   double lo = -std::numeric_limits<double>::infinity(),
          hi = std::numeric_limits<double>::infinity();
@@ -174,6 +174,7 @@ void count_outside(const korvath_curve& c, const double* x, std::size_t n,
     // The upper end as the normal score sees it: xi + lambda unrounded.
     const curves::params p(c);
     for (std::size_t i = 0; i < n; ++i) {
+      if (w != nullptr && !(w[i] > 0)) continue;
       if (x[i] <= c.xi) ++*below;
       if (!(p.below_upper(x[i]) > 0)) ++*above;
     }
@@ -182,6 +183,7 @@ void count_outside(const korvath_curve& c, const double* x, std::size_t n,
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {
+    if (w != nullptr && !(w[i] > 0)) continue;  // a value left out
     if (x[i] <= lo) ++*below;
     if (x[i] >= hi) ++*above;
   }
@@ -229,7 +231,7 @@ int fit_data_percentiles(const double* x, std::size_t n, double z, double* work,
   }
   const int status = fit_quantiles(q, z, out);
   if (status != KORVATH_OK) return status;
-  count_outside(out->curve, x, n, &out->below, &out->above);
+  count_outside(out->curve, x, nullptr, n, &out->below, &out->above);
   describe_outside(out);
   return KORVATH_OK;
 }
@@ -260,9 +262,10 @@ void describe_outside(korvath_data_fit* out) {
 
 void start_fit(korvath_data_fit* out, int method) { start(out, method); }
 
-void count_outside_range(const korvath_curve& c, const double* x, std::size_t n,
-                         std::size_t* below, std::size_t* above) {
-  count_outside(c, x, n, below, above);
+void count_outside_range(const korvath_curve& c, const double* x,
+                         const double* w, std::size_t n, std::size_t* below,
+                         std::size_t* above) {
+  count_outside(c, x, w, n, below, above);
 }
 
 }  // namespace korvath::data

@@ -326,9 +326,25 @@ int sample_moments(const double* x, const double* w, std::size_t n,
             start + bad, x[start + bad]);
         return fail(out, KORVATH_E_NOT_FINITE);
       }
+      if (w != nullptr) {
+        double sum = 0;
+        for (std::size_t i = start; i < start + nb; ++i) sum += w[i];
+        if (!std::isfinite(sum)) {
+          say(out->message,
+              "the weights near index %zu sum beyond the double range: "
+              "scale them down (frequency weights keep their meaning when "
+              "divided by a common factor)",
+              start);
+          return fail(out, KORVATH_E_RANGE);
+        }
+        say(out->message,
+            "the weighted values near index %zu (value times weight) lie "
+            "beyond the double range",
+            start);
+        return fail(out, KORVATH_E_RANGE);
+      }
       say(out->message,
-          "the values near index %zu lie too far apart (or, with weights, "
-          "are too large) for double precision",
+          "the values near index %zu lie too far apart for double precision",
           start);
       return fail(out, KORVATH_E_RANGE);
     }
@@ -353,9 +369,9 @@ int sample_moments(const double* x, const double* w, std::size_t n,
 
   out->count = total.n;
   if (positive < 4) {
-    say(out->message,
-        "%zu value%s of positive weight: the moments need at least four",
-        positive, positive == 1 ? "" : "s");
+    say(out->message, "%zu value%s%s: the moments need at least four",
+        positive, positive == 1 ? "" : "s",
+        w != nullptr ? " of positive weight" : "");
     return fail(out, KORVATH_E_ARGUMENT);
   }
   out->min = least;

@@ -264,6 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         KORVATH_E_ARGUMENT,
                         "weight 2 is -1"},
+                    Bad{"three_values_without_weights",
+                        {1, 2, 3},
+                        {},
+                        0,
+                        KORVATH_E_ARGUMENT,
+                        "3 values: the moments need at least four"},
+                    Bad{"weights_summing_beyond_the_double_range",
+                        {1, 2, 3, 4, 5},
+                        {1e308, 1e308, 1, 1, 1},
+                        0,
+                        KORVATH_E_RANGE,
+                        "the weights near index 0 sum beyond the double range"},
                     Bad{"nan_weight",
                         {1, 2, 3, 4},
                         {1, NAN, 1, 1},
@@ -345,6 +357,27 @@ TEST(FitDataMoments, FitsAndReturnsTheSampleMoments) {
     EXPECT_NEAR(m.mean / 2.75e39, 1, 1e-15);
     EXPECT_NEAR(m.sd / f.sample.moments.sd, 1, 1e-15);
   }
+}
+
+// A value of weight 0 is left out of the moments, and so out of the count
+// of values beyond the fitted curve's range.
+TEST(FitDataMoments, ValuesOfWeightZeroAreNotCountedOutsideTheRange) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u;
+  std::vector<double> x(2000), w(2000, 1.0);
+  for (double& v : x) v = u(rng);
+  x.push_back(-100), w.push_back(0);  // far below any fitted lower bound
+  x.push_back(100), w.push_back(0);   // and above any upper bound
+  korvath_data_fit f;
+  ASSERT_EQ(korvath_fit_data_moments(x.data(), w.data(), x.size(),
+                                     KORVATH_PLAIN, 1, &f),
+            KORVATH_OK)
+      << f.message;
+  ASSERT_EQ(f.curve.family, KORVATH_SB);  // uniform data: a bounded curve
+  EXPECT_EQ(f.below, 0u);
+  EXPECT_EQ(f.above, 0u);
+  EXPECT_EQ(std::string(f.message).find("lie"), std::string::npos)
+      << f.message;
 }
 
 // Two values are a sample whose kurtosis lies on the boundary kurt =
