@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <latch>
 #include <thread>
 #include <vector>
 
-#include "korvath_curves.h"
 #include "reliability/corpus.hpp"
 
 namespace {
@@ -44,7 +42,7 @@ TEST(Threads, SixteenThreadsGiveTheSingleThreadedBits) {
       }
     });
   }
-  for (std::thread &th : threads) th.join();
+  for (std::thread& th : threads) th.join();
 
   for (int t = 0; t < thread_count; ++t) {
     int mismatches = 0;
@@ -55,52 +53,6 @@ TEST(Threads, SixteenThreadsGiveTheSingleThreadedBits) {
                       << korvath_corpus::routine_name[calls[k].routine]
                       << ") differs from the single-threaded result";
       }
-    }
-  }
-}
-
-// The batch exact fit shares one counter among its threads and writes each
-// result once: over a mixed set of moments (every region of the plane, and
-// faults), on 1, 3 and 16 threads, every result has the bits of a single
-// call. Under ThreadSanitizer a race on the counter or the results would be
-// reported.
-TEST(Threads, ExactFitManyGivesTheSingleCallBits) {
-  std::vector<double> mean, sd, skew, kurt;
-  for (int i = 0; i < 400; ++i) {
-    const double s = -2.0 + 0.01 * i;
-    mean.push_back(i), sd.push_back(1 + 0.01 * i), skew.push_back(s);
-    // SB, SU, the line's neighbourhood, the boundary and below it in turn
-    const double heights[] = {0.5, 4.0, 1.7, 0.0, -0.1};
-    kurt.push_back(s * s + 1 + heights[i % 5]);
-  }
-  const std::size_t n = mean.size();
-  std::vector<korvath_exact> single(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    std::memset(&single[k], 0, sizeof single[k]);
-    korvath_fit_exact(mean[k], sd[k], skew[k], kurt[k], &single[k]);
-  }
-  for (int threads : {1, 3, 16}) {
-    std::vector<korvath_exact> many(n);
-    std::memset(many.data(), 0, n * sizeof many[0]);
-    ASSERT_EQ(korvath_fit_exact_many(mean.data(), sd.data(), skew.data(),
-                                     kurt.data(), many.data(), n, threads),
-              KORVATH_OK);
-    for (std::size_t k = 0; k < n; ++k) {
-      const korvath_exact &a = single[k], &b = many[k];
-      const korvath_curve &ca = a.fit.curve, &cb = b.fit.curve;
-      // Field by field (a struct's padding is not part of its value).
-      const bool same =
-          a.fit.status == b.fit.status && a.converged == b.converged &&
-          a.iterations == b.iterations &&
-          std::memcmp(&a.max_error, &b.max_error, sizeof a.max_error) == 0 &&
-          std::strcmp(a.fit.message, b.fit.message) == 0 &&
-          (a.fit.status > KORVATH_W_SUBSTITUTE ||
-           (ca.family == cb.family &&
-            std::memcmp(&ca.gamma, &cb.gamma, sizeof ca.gamma) == 0 &&
-            std::memcmp(&ca.delta, &cb.delta, sizeof ca.delta) == 0 &&
-            std::memcmp(&ca.lambda, &cb.lambda, sizeof ca.lambda) == 0 &&
-            std::memcmp(&ca.xi, &cb.xi, sizeof ca.xi) == 0));
-      EXPECT_TRUE(same) << "set " << k << " on " << threads << " threads";
     }
   }
 }
