@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "curves/data/data.hpp"
+#include "curves/family.hpp"
 
 namespace korvath::data {
 namespace {
@@ -47,7 +48,18 @@ int fit_data_moments(const double* x, const double* w, std::size_t n,
     out->curve = korvath_curve{};
     return out->status;
   }
-  count_outside_range(out->curve, x, w, n, &out->below, &out->above);
+  // The values beyond the curve's range: a second pass only when a bound
+  // lies within the sample's least and largest value (of positive weight).
+  const korvath_curve& c = out->curve;
+  const curves::params p(c);
+  const double lo = out->sample.min, hi = out->sample.max;
+  const bool inside_range =
+      (c.family == KORVATH_SL && (c.lambda > 0 ? lo > c.xi : hi < c.xi)) ||
+      (c.family == KORVATH_SB && lo > c.xi && p.below_upper(hi) > 0) ||
+      (c.family != KORVATH_SL && c.family != KORVATH_SB);
+  if (!inside_range) {
+    count_outside_range(c, x, w, n, &out->below, &out->above);
+  }
   if (out->status == KORVATH_OK) describe_outside(out);
   return out->status;
 }
