@@ -5,7 +5,7 @@
 # The package's src/ gets init.c, the library sources under src/korvath/
 # (src/ without the command-line program, and include/) and a Makevars.in
 # that lists their objects (the package's configure completes it).
-# tests/data/host_fits.csv goes to the testthat tests.
+# The tables tests/data/host_*.csv go to the testthat tests.
 set -eu
 
 if [ $# -ne 1 ]; then
@@ -49,6 +49,8 @@ sed -e "s|@OBJECTS@|$objects|" -e "s|@DEFINES@|$defines|" \
   "$here/pkg/src/Makevars.in" >"$out/src/Makevars.in"
 
 mkdir -p "$out/tests/testthat"
-cp "$root/tests/data/host_fits.csv" "$out/tests/testthat/host_fits.csv"
+for table in "$root"/tests/data/host_*.csv; do
+  cp "$table" "$out/tests/testthat/$(basename "$table")"
+done
 
 echo "$out"

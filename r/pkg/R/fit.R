@@ -76,6 +76,39 @@ johnson_fit <- function(mean, sd, skew, kurt, exact = TRUE) {
   fit
 }
 
+# A curve from known parameters, checked by the curve layer: the "johnson"
+# object of the fits, with no moments requested.
+johnson_curve <- function(type, gamma, delta, lambda = 1, xi = 0) {
+  call <- sys.call()
+  if (missing(type))
+    .missing_type(call)
+  if (length(type) != 1L)
+    stop(simpleError("type must be a single family name or code", call))
+  code <- .family_codes(type, call)
+  if (is.na(code))
+    stop(simpleError("type is NA", call))
+  if (missing(gamma) && .families()[code] == "two-point")
+    gamma <- 0  # unused by a two-point curve
+  if (missing(gamma) || missing(delta))
+    stop(simpleError("johnson_curve needs gamma and delta", call))
+  p <- c(gamma = .single_number(gamma, "gamma", call),
+         delta = .single_number(delta, "delta", call),
+         lambda = .single_number(lambda, "lambda", call),
+         xi = .single_number(xi, "xi", call))
+  reason <- .Call(C_korvath_check, c(code, p[["gamma"]], p[["delta"]],
+                                     p[["lambda"]], p[["xi"]]))
+  if (nzchar(reason))
+    stop(simpleError(reason, call))
+  r <- list(family = code, gamma = p[["gamma"]], delta = p[["delta"]],
+            lambda = p[["lambda"]], xi = p[["xi"]], fault = "no fault",
+            message = "", status = .status_ok, core_fault = NA_integer_,
+            converged = NA, iterations = NA_integer_, max_error = NA_real_)
+  fit <- .new_johnson(r, c(mean = NA_real_, sd = NA_real_, skew = NA_real_,
+                           kurt = NA_real_), FALSE, match.call())
+  fit$method <- "parameters"
+  fit
+}
+
 # The curve vector the entry points read: c(family, gamma, delta, lambda, xi).
 .curve <- function(fit, call) {
   if (!inherits(fit, "johnson"))
@@ -162,7 +195,9 @@ print.johnson <- function(x, ...) {
   p <- .format_parameters(coef(x), x$family, spread)
   cat(paste(sprintf("  %-6s %s", names(p), .align_points(p)),
             collapse = "\n"), "\n", sep = "")
-  if (identical(x$method, "percentiles")) {
+  if (identical(x$method, "parameters")) {
+    cat("from known parameters\n")
+  } else if (identical(x$method, "percentiles")) {
     q <- x$quantiles
     cat(sprintf("fitted by percentiles to %s of %d values\n",
                 .format_moments(q, rep(TRUE, length(q)), spread),
@@ -175,6 +210,9 @@ print.johnson <- function(x, ...) {
                 .format_moments(req, names(req) == "mean", req[["sd"]]),
                 if (x$exact) " (exact fit)" else ""))
   }
+  if (isTRUE(x$na_removed > 0))
+    cat(sprintf("%d NA or NaN value%s removed (na.rm = TRUE)\n",
+                as.integer(x$na_removed), if (x$na_removed == 1) "" else "s"))
   if (x$status != .status_ok)
     cat(sprintf("fault: %s\n", if (nzchar(x$message)) x$message else x$fault))
   invisible(x)
@@ -211,6 +249,9 @@ print.summary.johnson <- function(x, ...) {
            scientific = if (d > 7L && all(abs(v) < 1e15, na.rm = TRUE))
              FALSE else NA)
   }, c(requested = "", curve = "")))
+  # A curve from known parameters has no requested moments.
+  if (all(is.na(moments[, "requested"])))
+    shown <- shown[, "curve", drop = FALSE]
   cat("\nMoments:\n")
   print(noquote(shown), right = TRUE)
   cat(sprintf("\nfault: %s\n", if (nzchar(x$message)) x$message else x$fault))
@@ -257,14 +298,23 @@ print.summary.johnson <- function(x, ...) {
   graphics::axis(1, at = at[inside], labels = format(ticks[inside]))
 }
 
-# The histogram (not drawn) of the data: R's own, or where the data lie far
-# from 0 (far is an .offset_axis) with breaks from the distances to its
-# reference value.
+# The number of histogram classes: Sturges' for near-normal data, the
+# Freedman-Diaconis rule where it asks for more (skewed or long-tailed data,
+# whose bulk Sturges' few classes would lump into one or two), at most 100.
+.classes <- function(data) {
+  fd <- tryCatch(grDevices::nclass.FD(data), error = function(e) 1L)
+  as.integer(min(100, max(grDevices::nclass.Sturges(data),
+                          if (is.finite(fd)) fd else 1)))
+}
+
+# The histogram (not drawn) of the data: breaks at pretty values, or where
+# the data lie far from 0 (far is an .offset_axis) at pretty distances from
+# its reference value, R's own breaks losing the spread there.
 .histogram <- function(data, far) {
+  classes <- .classes(data)
   if (is.null(far))
-    return(graphics::hist(data, plot = FALSE))
-  breaks <- unique(far$ref + pretty(range(data) - far$ref,
-                                    grDevices::nclass.Sturges(data),
+    return(graphics::hist(data, breaks = classes, plot = FALSE))
+  breaks <- unique(far$ref + pretty(range(data) - far$ref, classes,
                                     min.n = 1))
   breaks[1] <- min(breaks[1], min(data))
   breaks[length(breaks)] <- max(breaks[length(breaks)], max(data))
@@ -281,15 +331,9 @@ print.summary.johnson <- function(x, ...) {
   else sprintf("%s - %s", xlab, axis$text)
 }
 
-plot.johnson <- function(x, data = NULL, n = 301, xlim = NULL,
-                         main = NULL, xlab = "x", ...) {
-  if (is.null(main))
-    main <- sprintf("Johnson %s curve", x$family)
-  if (!is.null(data)) {
-    if (!is.numeric(data))
-      stop(simpleError("data must be numeric", sys.call()))
-    data <- data[is.finite(data)]
-  }
+# The density (or the masses of a two-point curve), over a histogram of
+# data when there are data.
+.plot_density <- function(x, data, n, xlim, main, xlab, call, ...) {
   two_point <- x$family == "two-point"
   if (length(data) == 0L)
     data <- NULL
@@ -306,7 +350,7 @@ plot.johnson <- function(x, data = NULL, n = 301, xlim = NULL,
     warning(simpleWarning(sprintf(paste(
       "the curve's spread is below the spacing of doubles at %s:",
       "its density cannot be drawn"), format(xlim[1], digits = 17)),
-      sys.call()))
+      call))
   # The x axis in distances from a reference value where R's labels would
   # not tell the ticks apart, unless the caller asked for no axes.
   dots <- list(...)
@@ -343,5 +387,85 @@ plot.johnson <- function(x, data = NULL, n = 301, xlim = NULL,
   }
   if (!is.null(axis))
     .draw_offset_axis(axis)
+}
+
+# The normal probability plot of the data's normal scores under the curve:
+# the sorted scores against the standard normal quantiles of their plotting
+# positions (as qqnorm), with the line of a perfect fit. Values beyond the
+# end of an SL or SB curve have scores of -Inf or Inf: they are drawn as
+# crosses on the panel's edge and counted below the title. More than 5000
+# values are thinned to 5000 evenly spread positions and the 50 at each end.
+.plot_scores <- function(x, data, call) {
+  z <- sort(.apply_curve("normal_score", data, x, call))
+  n <- length(z)
+  theory <- stats::qnorm(stats::ppoints(n))
+  keep <- seq_len(n)
+  if (n > 5000L)
+    keep <- sort(unique(c(seq_len(50L), round(seq(1, n, length.out = 5000L)),
+                          n - 49L + seq_len(50L) - 1L)))
+  z <- z[keep]
+  theory <- theory[keep]
+  finite <- is.finite(z)
+  limits <- range(theory, z[finite])
+  graphics::plot(theory[finite], z[finite], xlim = limits, ylim = limits,
+                 main = "Normal scores of the data",
+                 xlab = "standard normal quantile",
+                 ylab = "normal score under the curve", pch = 1, cex = 0.6)
+  graphics::abline(0, 1, lwd = 2)
+  below <- sum(z == -Inf)
+  above <- sum(z == Inf)
+  if (below + above > 0) {
+    usr <- graphics::par("usr")
+    graphics::points(theory[!finite], ifelse(z[!finite] < 0, usr[3], usr[4]),
+                     pch = 4, col = "red", xpd = TRUE)
+    graphics::mtext(sprintf("values outside the curve's range (crosses): %s",
+      paste(c(if (below > 0) sprintf("%d below", below),
+              if (above > 0) sprintf("%d above", above)), collapse = ", ")),
+      side = 3, line = 0.2, cex = 0.8, col = "red")
+  }
+}
+
+# A fit from data shows the data: the histogram with the density, and the
+# normal probability plot of the normal scores (which = 1 and 2, side by
+# side when the device has one panel). A curve without data shows its
+# density; data = gives it data to show.
+plot.johnson <- function(x, data = NULL, which = NULL, n = 301, xlim = NULL,
+                         main = NULL, xlab = "x", ...) {
+  call <- sys.call()
+  if (is.null(main))
+    main <- sprintf("Johnson %s curve", x$family)
+  if (is.null(data))
+    data <- x$data
+  if (!is.null(data)) {
+    if (!is.numeric(data))
+      stop(simpleError("data must be numeric", call))
+    data <- as.double(data[is.finite(data)])
+  }
+  if (length(data) == 0L)
+    data <- NULL
+  two_point <- x$family == "two-point"
+  if (is.null(which))
+    which <- if (is.null(data) || two_point) 1L else 1:2
+  if (!is.numeric(which) || length(which) == 0L || anyNA(which) ||
+      !all(which %in% 1:2))
+    stop(simpleError(
+      "which must be 1 (the density), 2 (the normal scores) or both", call))
+  which <- unique(as.integer(which))
+  if (2L %in% which) {
+    if (is.null(data))
+      stop(simpleError("the normal scores (which = 2) need data", call))
+    if (two_point)
+      stop(simpleError("a two-point curve has no normal scores", call))
+  }
+  if (length(which) == 2L && all(graphics::par("mfrow") == 1L)) {
+    old <- graphics::par(mfrow = c(1L, 2L))
+    on.exit(graphics::par(old))
+  }
+  for (panel in which) {
+    if (panel == 1L)
+      .plot_density(x, data, n, xlim, main, xlab, call, ...)
+    else
+      .plot_scores(x, data, call)
+  }
   invisible(x)
 }

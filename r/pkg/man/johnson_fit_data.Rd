@@ -6,7 +6,8 @@
   percentiles.
 }
 \usage{
-johnson_fit_data(x, method = c("moments", "percentiles"), exact = TRUE)
+johnson_fit_data(x, method = c("moments", "percentiles"), exact = TRUE,
+                 na.rm = FALSE)
 }
 \arguments{
   \item{x}{a numeric vector of data (finite values). The sample moments are
@@ -26,19 +27,26 @@ johnson_fit_data(x, method = c("moments", "percentiles"), exact = TRUE)
     the exact fit, \code{FALSE} for the classical one (see
     \code{\link{johnson_fit}}). The percentile fit has no exact form:
     \code{exact = TRUE} given with it is an error.}
+  \item{na.rm}{if \code{TRUE}, \code{NA} and \code{NaN} values are left
+    out (and counted in \code{na_removed}); if \code{FALSE} (the default)
+    they are an error that says how many there are and where the first
+    is.}
 }
 \value{
   A \code{"johnson"} object as from \code{\link{johnson_fit}}, with in
   addition \code{method}, \code{count} (the number of values),
   \code{outside} (the numbers of values below and above the range of a
-  fitted SL or SB curve) and, for the percentile fit, \code{z},
+  fitted SL or SB curve), \code{na_removed} (the number of \code{NA}
+  values left out), \code{data} (the values fitted, which
+  \code{\link{plot.johnson}} shows) and, for the percentile fit, \code{z},
   \code{quantiles} and \code{ratio} (the ratio \eqn{mn/p^2} that chose the
   family). For the fit by moments, \code{requested} holds the sample
   moments.
 }
 \section{Errors and warnings}{
   Fewer than four values, values that are all equal, values that are not
-  finite, or (for the percentile fit) tied quantiles are errors. A fitted SL
+  finite (the message names the first by its position in \code{x},
+  counted from 1), or (for the percentile fit) tied quantiles are errors. A fitted SL
   or SB curve whose bound falls inside the data is returned with a warning
   that says how many values lie beyond it.
 }
@@ -53,6 +61,9 @@ x <- rlnorm(1000, 0, 0.5)
 johnson_fit_data(x)
 fit <- johnson_fit_data(x, method = "percentiles")
 fit
-plot(fit, data = x)
+plot(fit)    # the histogram with the density, and the normal scores
+
+y <- c(x[1:20], NA, NaN)
+johnson_fit_data(y, na.rm = TRUE)
 }
 \keyword{distribution}

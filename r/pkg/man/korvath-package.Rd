@@ -19,10 +19,12 @@
   \code{\link{johnson_fit}} picks the family and its parameters from a mean,
   a standard deviation, a skewness (the signed square root of
   \eqn{\beta_1}) and a kurtosis (\eqn{\beta_2}, 3 for the normal);
-  \code{\link{johnson_fit_data}} fits a sample. \code{\link{djohnson}},
+  \code{\link{johnson_fit_data}} fits a sample, and
+  \code{\link{johnson_curve}} makes a curve from known parameters.
+  \code{\link{djohnson}},
   \code{\link{pjohnson}}, \code{\link{qjohnson}} and \code{\link{rjohnson}}
   are the density, distribution function, quantile function and random
-  variates of a fitted curve.
+  variates of a curve, given as an object or as parameters.
 
   All computation is done by the compiled Korvath library, in double
   precision: the exact moment fit (the default), the classical

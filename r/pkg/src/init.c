@@ -88,6 +88,111 @@ static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what) {
   return out;
 }
 
+/* korvath_check(curve): "" for a valid curve, else the reason in words. */
+static SEXP korvath_check(SEXP curve) {
+  korvath_curve c;
+  char message[200];
+  const char *reason = read_curve(curve, &c, message, sizeof message);
+  return fault_string(reason == NULL ? "" : reason);
+}
+
+/* korvath_apply_params(what, x, family, gamma, delta, lambda, xi): the array
+ * function named what at x[i] of the curve of the i-th parameters, with R's
+ * recycling: every argument is a double vector, the result has the length
+ * of the longest (0 when one is empty), and the i-th element takes element
+ * i modulo its length of each. An NA value or parameter gives NA; a
+ * parameter set that is not a curve gives NaN. Returns list(values,
+ * invalid, first, reason): the number of invalid parameter sets, the
+ * position of the first (counted from 1; 0 for none) and the curve layer's
+ * reason for it. */
+static SEXP korvath_apply_params(SEXP what, SEXP x, SEXP family, SEXP gamma,
+                                 SEXP delta, SEXP lambda, SEXP xi) {
+  static const char *names[] = {"values", "invalid", "first", "reason", ""};
+  SEXP args[6];
+  R_xlen_t len[6];
+  const double *v[6];
+  korvath_array_function function;
+  char message[200] = "";
+  char reason[sizeof message] = "";
+  R_xlen_t i, k, n = 0, invalid = 0, first = 0;
+  int single_curve = 1;
+  SEXP out, values;
+
+  if (!isString(what) || XLENGTH(what) != 1)
+    return fault_string("the function name is one string");
+  function = korvath_array_function_named(CHAR(STRING_ELT(what, 0)));
+  if (function == NULL) return fault_string("no such curve function");
+  args[0] = x;
+  args[1] = family;
+  args[2] = gamma;
+  args[3] = delta;
+  args[4] = lambda;
+  args[5] = xi;
+  for (k = 0; k < 6; ++k) {
+    if (!isReal(args[k])) return fault_string("the arguments are doubles");
+    len[k] = XLENGTH(args[k]);
+    v[k] = REAL(args[k]);
+    if (len[k] > n) n = len[k];
+    if (k > 0 && len[k] != 1) single_curve = 0;
+  }
+  for (k = 0; k < 6; ++k)
+    if (len[k] == 0) n = 0;
+
+  values = PROTECT(allocVector(REALSXP, n));
+  for (i = 0; i < n; ++i) {
+    korvath_curve c;
+    double p[5];
+    int na = 0, status;
+    for (k = 1; k < 6; ++k) {
+      p[k - 1] = v[k][i % len[k]];
+      if (ISNAN(p[k - 1])) na = 1;
+    }
+    if (na) {
+      REAL(values)[i] = NA_REAL;
+      continue;
+    }
+    c.family =
+        (p[0] >= KORVATH_SL && p[0] <= KORVATH_TWO_POINT && p[0] == floor(p[0]))
+            ? (int32_t)p[0]
+            : 0;
+    c.gamma = p[1];
+    c.delta = p[2];
+    c.lambda = p[3];
+    c.xi = p[4];
+    /* The reason of the first invalid set is kept, the others' dropped. */
+    if (korvath_curve_check(&c, invalid == 0 ? reason : message,
+                            sizeof message) != KORVATH_OK) {
+      if (invalid++ == 0) first = i + 1;
+      REAL(values)[i] = R_NaN;
+      continue;
+    }
+    /* One curve for every value: a single call over the whole vector. */
+    if (single_curve && len[0] == n) {
+      status = function(&c, v[0], REAL(values), (size_t)n);
+      if (status != KORVATH_OK) {
+        UNPROTECT(1);
+        return fault_string(korvath_status_text(status));
+      }
+      break;
+    }
+    status = function(&c, &v[0][i % len[0]], &REAL(values)[i], 1);
+    if (status != KORVATH_OK) {
+      UNPROTECT(1);
+      return fault_string(korvath_status_text(status));
+    }
+  }
+  for (i = 0; i < n; ++i)
+    if (R_IsNA(v[0][i % len[0]])) REAL(values)[i] = NA_REAL;
+
+  out = PROTECT(mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, values);
+  SET_VECTOR_ELT(out, 1, ScalarReal((double)invalid));
+  SET_VECTOR_ELT(out, 2, ScalarReal((double)first));
+  SET_VECTOR_ELT(out, 3, mkString(reason));
+  UNPROTECT(2);
+  return out;
+}
+
 /* korvath_moments(curve): c(mean, sd, skew, kurt) of the curve. */
 static SEXP korvath_moments_of(SEXP curve) {
   korvath_curve c;
@@ -250,6 +355,8 @@ static SEXP korvath_family_names(void) {
 
 static const R_CallMethodDef call_methods[] = {
     CALL_METHOD("korvath_apply", korvath_apply, 3),
+    CALL_METHOD("korvath_apply_params", korvath_apply_params, 7),
+    CALL_METHOD("korvath_check", korvath_check, 1),
     CALL_METHOD("korvath_family_names", korvath_family_names, 0),
     CALL_METHOD("korvath_moments", korvath_moments_of, 1),
     CALL_METHOD("korvath_fit", korvath_fit_moments, 5),

@@ -39,7 +39,7 @@ test_that("the percentile fit passes through the sample's Hazen quantiles", {
 test_that("data that cannot be fitted are errors in words", {
   expect_error(johnson_fit_data(1:3), "at least four")
   expect_error(johnson_fit_data(rep(2, 10)), "spread is zero")
-  expect_error(johnson_fit_data(c(1, 2, NA, 4, 5)), "NA or NaN.*at 3")
+  expect_error(johnson_fit_data(c(1, 2, NA, 4, 5)), "NA or NaN.*value 3")
   expect_error(johnson_fit_data(c(1, 1, 1, 1, 1, 2, 3), "percentiles"),
                "ties")
   expect_error(johnson_fit_data(1:10, "percentiles", exact = TRUE),

@@ -162,13 +162,13 @@ test_that("plot labels the axis of data far from 0 as distances", {
   on.exit(grDevices::dev.off())
   set.seed(5)
   x <- 1e9 + rnorm(300)
-  expect_silent(plot(johnson_fit_data(x), data = c(x, NA, Inf)))
+  expect_silent(plot(johnson_fit_data(x), data = c(x, NA, Inf), which = 1))
   usr <- graphics::par("usr")
   expect_true(usr[1] < 1e9 - 2 && usr[2] > 1e9 + 2)
   # R's own histogram breaks of 1e12 + 1e-3 noise span 1e11; the plot spans
   # the data.
   y <- 1e12 + 1e-3 * rnorm(300)
-  expect_silent(plot(johnson_fit_data(y), data = y))
+  expect_silent(plot(johnson_fit_data(y), which = 1))
   expect_lt(diff(graphics::par("usr")[1:2]), 0.02)
   expect_silent(plot(johnson_fit(1e12, 1e-3, 0.5, 4)))
   # A spread below the spacing of doubles at the location has no picture.
