@@ -344,7 +344,8 @@ korvath_curve sb_curve(double mean, double sd, double skew, double ln_delta,
 }
 
 // How far the moments move when gamma or delta moves by a unit in its last
-// place, in the units of the errors. A curve whose moments depend so
+// place, in the units of the errors (the rounding of the parameters and of
+// what is computed from them, as g / d). A curve whose moments depend so
 // strongly on its shape that the rounding of the shape itself moves them
 // beyond the tolerance (an SL curve of delta 1e12 next to the normal point,
 // whose mean shifts by 2^-53 |gamma| sd) does not hold them, whatever its
@@ -354,17 +355,22 @@ errors rounding_spread(const korvath_curve& c, const korvath_moments& m,
   const auto moved = [](double a, double b) {
     return std::isnan(a) && std::isnan(b) ? 0.0 : or_inf(std::fabs(a - b));
   };
+  // Each parameter moves by 8 units (2^-50 of itself), so that quotients
+  // such as gamma / delta move too (one unit may round back to the same
+  // quotient), and the change is taken per unit.
+  constexpr double step = 0x1p-50, per_unit = 1.0 / 8;
   errors spread{0, 0, 0, 0};
   for (int k = 0; k < 2; ++k) {
     korvath_curve p = c;
     double& v = k == 0 ? p.gamma : p.delta;
-    v = std::nextafter(v, inf);
+    if (v == 0) continue;
+    v += v * step;
     if (check_curve(p, nullptr, 0) != KORVATH_OK) continue;
     const korvath_moments q = moments_about_xi(p);
-    spread.mean += moved(q.mean, m.mean) / sd;
-    spread.sd += moved(q.sd, m.sd) / sd;
-    spread.skew += moved(q.skew, m.skew);
-    spread.kurt += moved(q.kurt, m.kurt) / kurt;
+    spread.mean += per_unit * moved(q.mean, m.mean) / sd;
+    spread.sd += per_unit * moved(q.sd, m.sd) / sd;
+    spread.skew += per_unit * moved(q.skew, m.skew);
+    spread.kurt += per_unit * moved(q.kurt, m.kurt) / kurt;
   }
   return spread;
 }
@@ -478,6 +484,8 @@ int fit_exact(double mean, double sd, double skew, double kurt,
   korvath_fitted& fit = out.fit;
   int status = check_moments(mean, sd, skew, kurt, true, fit);
   if (status != KORVATH_OK) return status;
+  if (sd == 0 && kurt < skew * skew + 1)
+    return fail_impossible(fit, skew, kurt);
   if (sd == 0) {
     // All mass at the mean, exactly.
     fit.curve = place_two_point(mean, 0.0, skew);
@@ -513,6 +521,11 @@ int fit_exact(double mean, double sd, double skew, double kurt,
     if (!best.any) best.offer(sl_curve(mean, sd, skew), mean, sd, skew, kurt);
   } else {
     const bool su = kurt > line;
+    // A skewness far below the tolerance is solved for as 0: the symmetric
+    // shape meets it, where the skewness equation of a shape with skewness
+    // 1e-300 would have the iteration chase it instead of the kurtosis.
+    const double shape_skew =
+        std::fabs(skew) <= 1e-3 * tolerance ? 0.0 : std::fabs(skew);
     // A solved shape whose curve, placed at the mean and sd, is no valid
     // curve: its lambda or xi lies beyond the double range.
     const auto offer_solved = [&](const korvath_curve& c,
@@ -524,7 +537,7 @@ int fit_exact(double mean, double sd, double skew, double kurt,
       }
     };
     if (su) {
-      const su_root root = su_solve(b1, kurt);
+      const su_root root = su_solve(shape_skew * shape_skew, kurt);
       out.iterations = root.iterations;
       if (root.converged) {
         korvath_moments m;
@@ -534,7 +547,7 @@ int fit_exact(double mean, double sd, double skew, double kurt,
       }
     }
     if (!best.within()) {
-      const solution sol = refine(su, std::fabs(skew), kurt);
+      const solution sol = refine(su, shape_skew, kurt);
       out.iterations += sol.iterations;
       if (std::isfinite(sol.x0) && std::isfinite(sol.x1)) {
         korvath_moments m;
@@ -601,7 +614,8 @@ int korvath_fit_exact_many(const double* mean, const double* sd,
       std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
   std::size_t count =
       threads == 0 ? cores : std::min(static_cast<std::size_t>(threads), cores);
-  count = std::clamp<std::size_t>(count, 1, (n + chunk - 1) / chunk);
+  count = std::clamp<std::size_t>(
+      count, 1, std::max<std::size_t>((n + chunk - 1) / chunk, 1));
   // The sets in chunks of 32 from a shared counter: costly regions of the
   // moment plane spread over the threads, and no two threads write results
   // next to each other.

@@ -502,7 +502,13 @@ sb_value sb_moments(double gamma, double delta) {
     const double t = (z - gamma) / delta;
     const double ex = std::exp(-t);
     const double y = 1.0 / (1.0 + ex), yq = std::isinf(ex) ? 0.0 : y * y * ex;
-    const double d = y - c;
+    // y - c without the cancellation of two numbers near 1/2 when delta is
+    // large (the SB curves next to the normal point, where y - c is of the
+    // order of 1 / delta): exp(-t0) - exp(-t) = exp(-t) expm1(z / delta),
+    // t0 = -a, over the two denominators.
+    const double d = delta >= 2.5 && std::fabs(a) < 40
+                         ? ex * std::expm1(z / delta) * y * c
+                         : y - c;
     s[0] += wt;
     double dp = wt;  // wt d^(j-1)
     for (int j = 0; j < 4; ++j) {

@@ -437,6 +437,15 @@ TEST(ExactFit, OnTheLognormalLineGivesTheLognormalCurve) {
   }
 }
 
+// No sets: nothing to do, on any number of threads.
+TEST(ExactFitMany, TakesNoSets) {
+  for (int threads : {0, 1, 8}) {
+    EXPECT_EQ(korvath_fit_exact_many(nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, 0, threads),
+              KORVATH_OK);
+  }
+}
+
 // The batch form over the table's cases gives the bits of single calls,
 // on one thread, on four and on as many as the machine has.
 TEST(ExactFitMany, MatchesSingleCallsOnAnyNumberOfThreads) {

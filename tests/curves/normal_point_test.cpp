@@ -166,7 +166,8 @@ TEST_P(NormalPoint, ConvergesToTheFamilyOfItsSide) {
   // max_error bounds the error of the moments the curve has
   const double recheck =
       std::max({e_mean - 2 * rounding, e_sd, e_skew, e_kurt});
-  EXPECT_LE(recheck, e.max_error + kSlack + 0.05 * recheck) << where;
+  // (to 1e-11: the reference quadrature at delta 1e6 holds no more)
+  EXPECT_LE(recheck, e.max_error + 1e-11 + 0.05 * recheck) << where;
   if (ill_conditioned(r) && !e.converged) {
     EXPECT_LT(e.max_error, 1e-4) << where;  // close, and says how close
     return;

@@ -39,10 +39,8 @@ TEST(NormalQuantileLog, MatchesTheFiftyDigitRoots) {
 // p itself is 0.
 TEST(CurveQuantileLog, InvertsTheLogTails) {
   const korvath_curve curves[] = {
-      {KORVATH_NORMAL, 0, 1, 0, 0},
-      {KORVATH_NORMAL, 0, 1e3, 0, 1e9},
-      {KORVATH_SU, -1.1, 2.7, 4.6, 7.8},
-      {KORVATH_SB, 0.5, 1.5, 3, 0},
+      {KORVATH_NORMAL, 0, 1, 0, 0},      {KORVATH_NORMAL, 0, 1e3, 0, 1e9},
+      {KORVATH_SU, -1.1, 2.7, 4.6, 7.8}, {KORVATH_SB, 0.5, 1.5, 3, 0},
       {KORVATH_SL, -0.5, 1.2, 1, 0},
   };
   const double lps[] = {-1e-300, -1e-8, -0.3, -5, -300, -800, -1e5};

@@ -262,6 +262,7 @@ TEST(ExactFit, FaultsAndDegenerateMoments) {
                         Case{1, 2, -0.5, kNan, fault::not_finite, "kurt"},
                         Case{1, 2, -0.5, -1, fault::negative_kurt, "beta2"},
                         Case{0, 1e-310, 0.5, 4, fault::out_of_range, "sd"},
+                        Case{5, 0, 3, 1, fault::impossible, "kurt"},
                         Case{0, 1, 1e15, 5e39, fault::out_of_range, "kurt"},
                         Case{0, 1, 1e20, 1e41, fault::out_of_range, "kurt"},
                         Case{3.5, 0, 0.7, 9, fault::none, ""}}) {

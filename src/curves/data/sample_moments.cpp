@@ -149,6 +149,13 @@ Sums from_pilot(double n, double K, int e, double S1, double S2, double S3,
 // overflows, summed at a 2^-11 scale.
 double pilot(const double* x, std::size_t nb, double sum) {
   if (std::isfinite(sum)) return sum / static_cast<double>(nb);
+  // The distances from the first value, which keep the digits of a narrow
+  // spread near the largest doubles; where even they overflow, the sum at a
+  // 2^-11 scale.
+  double from_first = 0;
+  for (std::size_t i = 0; i < nb; ++i) from_first += x[i] - x[0];
+  const double k = x[0] + from_first / static_cast<double>(nb);
+  if (std::isfinite(k)) return k;
   double scaled = 0;
   for (std::size_t i = 0; i < nb; ++i) scaled += x[i] * 0x1p-11;
   return scaled / static_cast<double>(nb) * 0x1p11;
@@ -369,9 +376,8 @@ int sample_moments(const double* x, const double* w, std::size_t n,
 
   out->count = total.n;
   if (positive < 4) {
-    say(out->message, "%zu value%s%s: the moments need at least four",
-        positive, positive == 1 ? "" : "s",
-        w != nullptr ? " of positive weight" : "");
+    say(out->message, "%zu value%s%s: the moments need at least four", positive,
+        positive == 1 ? "" : "s", w != nullptr ? " of positive weight" : "");
     return fail(out, KORVATH_E_ARGUMENT);
   }
   out->min = least;

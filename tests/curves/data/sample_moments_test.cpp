@@ -130,6 +130,17 @@ INSTANTIATE_TEST_SUITE_P(
                             [] { return offset_noise(1e-140, 1e-150, 3000); }},
                     Awkward{"spread_of_1e200",
                             [] { return offset_noise(-1e200, 1e200, 5000); }},
+                    Awkward{"narrow_spread_near_the_largest_doubles",
+                            [] {
+                              // a block's sum overflows; its pilot mean
+                              // must still lie within the spread
+                              const double k[6] = {0, 1, 2, 3, 5, 8};
+                              std::vector<double> x(3000);
+                              for (std::size_t i = 0; i < x.size(); ++i) {
+                                x[i] = 1.5e308 + k[(i * 7) % 6] * 0x1p971;
+                              }
+                              return x;
+                            }},
                     Awkward{"spread_near_the_double_range",
                             [] {
                               std::vector<double> x = offset_noise(0, 1, 2000);
@@ -376,8 +387,7 @@ TEST(FitDataMoments, ValuesOfWeightZeroAreNotCountedOutsideTheRange) {
   ASSERT_EQ(f.curve.family, KORVATH_SB);  // uniform data: a bounded curve
   EXPECT_EQ(f.below, 0u);
   EXPECT_EQ(f.above, 0u);
-  EXPECT_EQ(std::string(f.message).find("lie"), std::string::npos)
-      << f.message;
+  EXPECT_EQ(std::string(f.message).find("lie"), std::string::npos) << f.message;
 }
 
 // Two values are a sample whose kurtosis lies on the boundary kurt =
