@@ -15,8 +15,9 @@ set tics out nomirror
 set border 3
 set logscale cb
 set cbrange [10:100000]
-set cbtics ("10" 10, "100" 100, "1 µs" 1000, "10 µs" 10000, "100 µs" 100000)
-set cblabel "ns per call"
+# One unit along the whole colour bar: ns, on a logarithmic scale.
+set cbtics ("10" 10, "100" 100, "1 000" 1000, "10 000" 10000, "100 000" 100000)
+set cblabel "ns per call (logarithmic scale)"
 set palette defined (0 "#f7fbff", 1 "#c6dbef", 2 "#6baed6", 3 "#fd8d3c", 4 "#d7301f", 5 "#67000d")
 set key inside left top Left reverse box opaque
 

@@ -36,7 +36,32 @@ from ._library import LibraryNotFoundError
 from .data import DataFit, GoodnessOfFit, fit_data, goodness_of_fit, \
     plot_fit, sample_moments
 
+
+
+def _version():
+    """The project's version, as CMake wrote it from project(): into the
+    installed package, or beside the build tree's helper module."""
+    try:
+        from ._version import __version__ as version
+        return version
+    except ImportError:
+        pass
+    try:
+        from _korvath_version import __version__ as version
+        return version
+    except ImportError:
+        pass
+    try:
+        from importlib.metadata import PackageNotFoundError, version
+        return version("korvath")
+    except (ImportError, PackageNotFoundError):
+        return "unknown"
+
+
+__version__ = _version()
+
 __all__ = [
+    "__version__",
     "Curve",
     "DataFit",
     "GoodnessOfFit",

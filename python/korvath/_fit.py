@@ -2,6 +2,7 @@
 into a Curve, a warning or a KorvathError."""
 
 import ctypes
+import os
 import threading
 import warnings
 from typing import NamedTuple
@@ -11,7 +12,7 @@ import numpy as np
 from ._curve import Curve, Family, _FAMILY_OF
 from ._errors import (ARGUMENT_NAMES, E_NEGATIVE_KURT, W_SUBSTITUTE,
                       InexactFitWarning, KorvathError, SubstituteCurveWarning)
-from ._inputs import real_arrays, real_scalar
+from ._inputs import is_dask, real_arrays, real_scalar
 from ._library import ExactStruct, FittedStruct, _exact_dtype, \
     library
 
@@ -124,31 +125,96 @@ def _flag(value, name):
     raise TypeError(f"{name} must be True or False, not {value!r}")
 
 
-def fit(mean, sd, skew, kurt=None, *, exact=True):
+def _fit_arrays(mean, sd, skew, kurt, exact, threads):
+    """fit() over arrays of moments: fit_exact's ExactFits, with a warning
+    for the elements that are substitutes or missed the tolerance."""
+    if kurt is None or exact is not True:
+        raise TypeError("fit over arrays of moments takes four moments and "
+                        "the exact fit (exact=True); call it with scalars "
+                        "for kurt=None or exact=False")
+    fits = fit_exact(mean, sd, skew, kurt, threads=threads)
+    substitutes = int((fits.status == W_SUBSTITUTE).sum())
+    if substitutes:
+        warnings.warn(SubstituteCurveWarning(
+            f"{substitutes} of the {fits.status.size} fits are substitute "
+            "curves (status 1)"), stacklevel=3)
+    inexact = int((fits.ok & ~fits.converged).sum())
+    if inexact:
+        warnings.warn(InexactFitWarning(
+            f"{inexact} of the {fits.status.size} exact fits did not meet "
+            f"their tolerance ({EXACT_TOLERANCE:g}); see converged and "
+            "max_error", fits), stacklevel=3)
+    return fits
+
+
+def _is_array(value):
+    return not isinstance(value, (float, int)) and value is not None and \
+        (is_dask(value) or np.ndim(value) > 0)
+
+
+def fit(mean, sd, skew, kurt=None, *, exact=True, threads=0):
     """The Johnson curve with this mean, sd, skewness and kurtosis.
 
-    skew is the signed square root of beta1 and kurt is beta2 (3 for the
-    normal distribution, not the excess kurtosis). The curve is the exact
-    fit of ``fit_exact``: the curve of the Johnson system with these four
-    moments, in double precision; should that fit miss its tolerance
-    (KORVATH_EXACT_TOLERANCE, 1e-10 of the moments), its curve comes with an
-    InexactFitWarning. exact=False asks for the fit of the core routine
-    jnsn_ instead (the location and scale in double, so the mean and sd are
-    met; its skewness and kurtosis may miss the request by design: it fits
-    closed forms near the lognormal line, the normal point and the boundary,
-    and substitutes a curve where its fit fails, with a
+    The curve is the exact fit of ``fit_exact``: the curve of the Johnson
+    system with these four moments, in double precision; should that fit miss
+    its tolerance (KORVATH_EXACT_TOLERANCE, 1e-10 of the moments), its curve
+    comes with an InexactFitWarning. exact=False asks for the fit of the core
+    routine jnsn_ instead (the location and scale in double, so the mean and
+    sd are met; its skewness and kurtosis may miss the request by design: it
+    fits closed forms near the lognormal line, the normal point and the
+    boundary, and substitutes a curve where its fit fails, with a
     SubstituteCurveWarning). With kurt=None the curve is jnsn_'s fit from
-    mean, sd and skew alone (an SL curve, or the normal curve for a
-    negligible skewness), whatever ``exact`` says.
+    mean, sd and skew alone (an SL curve, or the normal curve for a negligible
+    skewness), whatever ``exact`` says.
 
-    Raises KorvathError, with the bad argument named in the message and in
-    its ``argument``, for a negative sd or kurt, moments that no
-    distribution has (kurt below skew^2 + 1), a NaN or infinite moment, an
-    sd below the least normal double (other than 0), or a skew or kurt
-    beyond single precision.
+    Parameters
+    ----------
+    mean, sd : float
+        The mean and the standard deviation (sd >= 0).
+    skew : float
+        The skewness, the signed square root of beta1.
+    kurt : float or None, optional
+        The kurtosis beta2 (3 for the normal distribution, not the excess
+        kurtosis); None for the three-moment fit.
+    exact : bool, optional
+        True (the default): the exact fit; False: the core routine's fit.
+    threads : int, optional
+        For arrays of moments: the threads of the fits (0, the default: every
+        core; a count above the cores this process may use is capped at them).
+
+    Returns
+    -------
+    Curve or ExactFits
+        The curve; given arrays of moments (broadcast together), the
+        ExactFits of ``fit_exact`` (``.curves()`` gives an object array of
+        Curves, None where a fit failed), with one warning for the elements
+        that are substitutes or inexact. No element of an array raises.
+
+    Raises
+    ------
+    KorvathError
+        With the bad argument named in the message and in its ``argument``:
+        a negative sd or kurt, moments that no distribution has (kurt below
+        skew^2 + 1), a NaN or infinite moment, an sd below the least normal
+        double (other than 0), a skew or kurt beyond single precision, a
+        number beyond the doubles.
+
+    Examples
+    --------
+    >>> print(korvath.fit(10.0, 2.0, 0.5, 4.0))
+    SU curve: gamma=-1.16911, delta=2.73919, lambda=4.65937, xi=7.80918
+    >>> print(korvath.fit(10.0, 2.0, 0.0, 3.0))
+    normal curve: mean=10, sd=2
+    >>> korvath.fit([0.0, 1e9], 2.0, 0.5, [4.0, 5.0]).family
+    array([2, 2], dtype=int32)
     """
     if exact is not True:
         exact = _flag(exact, "exact")
+    if type(mean) is not float or type(sd) is not float or \
+            type(skew) is not float or \
+            (kurt is not None and type(kurt) is not float):
+        if any(_is_array(v) for v in (mean, sd, skew, kurt)):
+            return _fit_arrays(mean, sd, skew, kurt, exact, threads)
     if type(mean) is not float:
         mean = real_scalar(mean, "mean")
     if type(sd) is not float:
@@ -202,20 +268,56 @@ def _fit_family(routine, mean, sd, skew, kurt):
 
 
 def fit_su(mean, sd, skew, kurt):
-    """The SU curve with these four moments (sufit_).
+    """The SU curve with these four moments (the core's sufit_).
 
-    Raises KorvathError for moments that the checks of ``fit`` refuse, and
-    when the SU fit gives no curve with finite parameters (as it does for
-    moments with no SU curve).
+    Parameters
+    ----------
+    mean, sd, skew, kurt : float
+        As for ``fit`` (kurt is beta2).
+
+    Returns
+    -------
+    Curve
+        The SU curve.
+
+    Raises
+    ------
+    KorvathError
+        For moments that the checks of ``fit`` refuse, and when the SU fit
+        gives no curve with finite parameters (as for moments with no SU
+        curve).
+
+    Examples
+    --------
+    >>> print(korvath.fit_su(0.0, 1.0, 0.0, 4.0).family)
+    SU
     """
     return _fit_family("korvath_fit_su", mean, sd, skew, kurt)
 
 
 def fit_sb(mean, sd, skew, kurt):
-    """The SB curve with these four moments (sbfit_).
+    """The SB curve with these four moments (the core's sbfit_).
 
-    Raises KorvathError for moments that the checks of ``fit`` refuse, and
-    when the SB fit fails.
+    Parameters
+    ----------
+    mean, sd, skew, kurt : float
+        As for ``fit`` (kurt is beta2).
+
+    Returns
+    -------
+    Curve
+        The SB curve.
+
+    Raises
+    ------
+    KorvathError
+        For moments that the checks of ``fit`` refuse, and when the SB fit
+        fails.
+
+    Examples
+    --------
+    >>> print(korvath.fit_sb(0.0, 1.0, 0.0, 2.5).family)
+    SB
     """
     return _fit_family("korvath_fit_sb", mean, sd, skew, kurt)
 
@@ -279,18 +381,40 @@ def _exact_one(mean, sd, skew, kurt):
 
 
 def fit_exact(mean, sd, skew, kurt, *, threads=0):
-    """The Johnson curve with exactly these four moments: the family where
-    the moments lie in the moment plane (SU above the lognormal line, SB
-    between it and the boundary kurt = skew^2 + 1, SL on the line, the
-    normal curve at the normal point, the two-point curve on the boundary),
-    its shape solved and its location and scale placed in double precision.
-    ``fit`` returns the same curve (with a warning should it be inexact).
+    """The Johnson curve with exactly these four moments, and how the fit
+    ended.
 
-    With scalar moments an ExactFit comes back, and the faults of ``fit``
-    raise KorvathError. With arrays (broadcast against one another) the
-    fits run in the library over ``threads`` threads (0: every core) and an
-    ExactFits of arrays comes back, each element with its own status; no
-    element raises.
+    The family is the one where the moments lie in the moment plane (SU above
+    the lognormal line, SB between it and the boundary kurt = skew^2 + 1, SL on
+    the line, the normal curve at the normal point, the two-point curve on the
+    boundary); its shape is solved and its location and scale placed in double
+    precision. ``fit`` returns the same curve (with a warning should it be
+    inexact).
+
+    Parameters
+    ----------
+    mean, sd, skew, kurt : float or array_like
+        As for ``fit`` (kurt is beta2); arrays are broadcast together.
+    threads : int, optional
+        For arrays: the threads of the fits, 0 (the default) for every core; a
+        count above the cores this process may use is capped at them. A
+        negative count, or one above 65536, is a ValueError; not an int, a
+        TypeError.
+
+    Returns
+    -------
+    ExactFit or ExactFits
+        For scalars an ExactFit (the faults of ``fit`` raise KorvathError);
+        for arrays an ExactFits of arrays of the broadcast shape, each element
+        with its own status (no element raises).
+
+    Examples
+    --------
+    >>> result = korvath.fit_exact(0.0, 1.0, 0.5, 4.0)
+    >>> result.converged, result.curve.family
+    (True, Family.SU)
+    >>> korvath.fit_exact([0.0, 0.0], 1.0, 0.5, [4.0, 2.0]).family
+    array([2, 3], dtype=int32)
     """
     if type(mean) is float and type(sd) is float and type(skew) is float \
             and type(kurt) is float:
@@ -298,10 +422,7 @@ def fit_exact(mean, sd, skew, kurt, *, threads=0):
     shape, values = real_arrays((mean, sd, skew, kurt), ARGUMENT_NAMES)
     if shape is None:
         return _exact_one(*values)  # checked scalars
-    if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)) \
-            or threads < 0:
-        raise TypeError(f"threads must be a count (0: every core), not "
-                        f"{threads!r}")
+    threads = thread_count(threads)
     n = int(np.prod(shape, dtype=np.int64))
     records = np.zeros(n, dtype=_EXACT_DTYPE())
     status = library().korvath_fit_exact_many(
@@ -311,6 +432,35 @@ def fit_exact(mean, sd, skew, kurt, *, threads=0):
             library().korvath_status_text(status).decode("utf-8", "replace"),
             status, "korvath_fit_exact_many")
     return ExactFits(records.reshape(shape))
+
+
+# More threads than this is no count of threads but a mistake (2**31, a
+# size passed in the wrong place); within it a count beyond the machine's
+# cores is capped at them.
+MOST_THREADS = 65536
+
+
+def _cores():
+    try:
+        return len(os.sched_getaffinity(0)) or 1
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def thread_count(threads):
+    """``threads`` checked: 0 (every core) or a count from 1 to
+    MOST_THREADS, capped at the cores this process may run on. TypeError for
+    anything but an int, ValueError naming threads for a negative count or
+    one beyond MOST_THREADS."""
+    if isinstance(threads, (bool, np.bool_)) or \
+            not isinstance(threads, (int, np.integer)):
+        raise TypeError(f"threads must be an int (0: every core), not "
+                        f"{type(threads).__name__}")
+    threads = int(threads)
+    if threads < 0 or threads > MOST_THREADS:
+        raise ValueError(f"threads = {threads}: a count of threads is 0 "
+                         f"(every core) or from 1 to {MOST_THREADS}")
+    return min(threads, _cores())
 
 
 _exact_dtype_cache = []
@@ -367,6 +517,14 @@ class ExactFits:
                      float(record["delta"]), float(record["lambda_"]),
                      float(record["xi"]))
 
+    def curves(self):
+        """The Curves, an object ndarray of the fits' shape (None where a fit
+        failed)."""
+        out = np.empty(self.shape, dtype=object)
+        for index in np.ndindex(self.shape):
+            out[index] = self.curve(index) if self.ok[index] else None
+        return out
+
     def __repr__(self):
         return (f"ExactFits(shape={self.shape}, ok={int(self.ok.sum())}, "
                 f"converged={int(self.converged.sum())})")
@@ -396,9 +554,26 @@ def moments_sb(gamma, delta):
     """The first six moments about the origin of the SB curve on (0, 1), the
     core's mom_: z = gamma + delta * ln(y / (1 - y)), 0 < y < 1.
 
-    Single precision, as the SB fit uses them. Raises KorvathError when mom_
-    reports failure (gamma / delta above 80, a negative delta, or a series
-    that gives no finite, nonzero moments).
+    Parameters
+    ----------
+    gamma, delta : float
+        The shape parameters (single precision, as the SB fit uses them).
+
+    Returns
+    -------
+    tuple of six floats
+        E[y], E[y^2], ..., E[y^6].
+
+    Raises
+    ------
+    KorvathError
+        When mom_ reports failure (gamma / delta above 80, a negative delta,
+        or a series that gives no finite, nonzero moments).
+
+    Examples
+    --------
+    >>> round(korvath.moments_sb(0.0, 1.0)[0], 6)  # symmetric: the mean 1/2
+    0.5
     """
     g = ctypes.c_float(_real(gamma, "gamma"))
     d = ctypes.c_float(_real(delta, "delta"))

@@ -16,6 +16,8 @@ import numbers
 
 import numpy as np
 
+from ._errors import E_RANGE, KorvathError
+
 _ACCEPTED_KINDS = "iuf"  # signed and unsigned integers, floating point
 
 
@@ -45,8 +47,26 @@ def _real_objects(array, value, name, expected):
     if not all(isinstance(v, numbers.Real) and
                not isinstance(v, (bool, np.bool_)) for v in flat):
         raise _refuse(value, name, f"an array of {array.dtype}", expected)
-    return np.array([float(v) for v in flat],
+    return np.array([_to_float(v, name) for v in flat],
                     dtype=np.float64).reshape(array.shape)
+
+
+def too_large(value, name):
+    """The KorvathError for a real number beyond the doubles (an int of
+    10**400, a Fraction of such ints), naming the argument."""
+    if isinstance(value, numbers.Integral):
+        what = f"an integer of {int(value).bit_length()} bits"
+    else:
+        what = f"a {type(value).__name__} beyond 1.8e308 in magnitude"
+    return KorvathError(f"{name} is {what}: beyond the range of a double "
+                        "(the largest is about 1.8e308)", E_RANGE, None, name)
+
+
+def _to_float(value, name):
+    try:
+        return float(value)
+    except OverflowError:
+        raise too_large(value, name) from None
 
 
 def as_real_array(value, name, expected=_REAL):
@@ -73,7 +93,7 @@ def real(value, name):
             value is None:
         raise _refuse(value, name)
     if isinstance(value, numbers.Real) and not isinstance(value, np.ndarray):
-        return float(value)
+        return _to_float(value, name)
     if isinstance(value, (numbers.Number, np.generic)):
         raise _refuse(value, name)  # complex and other non-real numbers
     if is_dask(value):
@@ -92,7 +112,7 @@ def real_scalar(value, name):
     if kind is float:
         return value
     if kind is int:
-        return float(value)
+        return _to_float(value, name)
     checked = real(value, name)
     if type(checked) is not float:
         raise TypeError(f"{name} must be a real number, not "

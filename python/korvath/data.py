@@ -20,8 +20,8 @@ from typing import NamedTuple, Optional, Tuple
 import numpy as np
 
 from ._curve import Curve, Family, Moments
-from ._errors import (InexactFitWarning, KorvathError,
-                      SubstituteCurveWarning, W_SUBSTITUTE)
+from ._errors import (E_IMPOSSIBLE, E_NEGATIVE_KURT, InexactFitWarning,
+                      KorvathError, SubstituteCurveWarning, W_SUBSTITUTE)
 from ._fit import EXACT_TOLERANCE, ExactFit, _flag
 from ._inputs import as_real_array
 from ._library import CurveStruct, MESSAGE_SIZE, MomentsStruct, library
@@ -112,7 +112,7 @@ def _values(x, name):
         keep = ~np.ma.getmaskarray(x).ravel()
         x = np.ma.getdata(x)
     array = as_real_array(x, name, "an array of real numbers")
-    return np.ascontiguousarray(array).ravel(), keep
+    return np.ascontiguousarray(array).ravel(), keep, array.shape
 
 
 def _prepared(x, weights, nan_policy):
@@ -123,13 +123,16 @@ def _prepared(x, weights, nan_policy):
     if nan_policy not in ("raise", "omit"):
         raise ValueError(f"nan_policy must be 'raise' or 'omit', not "
                          f"{nan_policy!r}")
-    x, keep = _values(x, "x")
+    x, keep, shape = _values(x, "x")
     w = None
     if weights is not None:
-        w, keep_w = _values(weights, "weights")
-        if w.shape != x.shape:
-            raise ValueError(f"weights has {w.size} values and x {x.size}: "
-                             "one weight a value")
+        w, keep_w, w_shape = _values(weights, "weights")
+        if w_shape != shape:
+            # one weight a value, in the value's place: weights of another
+            # shape (the transpose, a flat copy of a 2-D x) would pair values
+            # and weights by accident
+            raise ValueError(f"weights has the shape {w_shape} and x "
+                             f"{shape}: one weight a value, of x's shape")
         if keep_w is not None:
             keep = keep_w if keep is None else keep & keep_w
     if nan_policy == "omit":
@@ -138,6 +141,23 @@ def _prepared(x, weights, nan_policy):
         x = np.ascontiguousarray(x[keep])
         w = None if w is None else np.ascontiguousarray(w[keep])
     return x, w
+
+
+def _corrected_fault(status, out):
+    """The fault of a moment fit to corrected sample moments (bias=False)
+    that no distribution has: the corrected kurtosis of a small or
+    light-tailed sample can fall below the boundary kurt = skew^2 + 1, or
+    below 0. The library's message for a fit of such moments tells how to
+    ask for a three-moment fit; here the remedy is the plain estimators."""
+    m = out.sample.moments
+    return KorvathError(
+        f"the corrected sample moments (bias=False) of these "
+        f"{out.sample.count:.15g} values have no curve: kurt = {m.kurt:.9g} "
+        f"is below skew^2 + 1 = {m.skew * m.skew + 1:.9g}, where no "
+        "distribution lies (the corrected estimators can fall there for "
+        "small or light-tailed samples); use bias=True, the sample's own "
+        "moments, which always have a curve", status,
+        "korvath_fit_data_moments", "kurt")
 
 
 def _address(array):
@@ -185,15 +205,42 @@ class GoodnessOfFit(NamedTuple):
 def sample_moments(x, bias=True, weights=None, nan_policy="raise"):
     """The mean, sd, skewness and kurtosis (beta2, 3 for the normal) of x.
 
-    ``bias=True`` (the default) gives the moments of the sample itself (sd
-    with divisor n, g1 and b2), which always belong to a distribution, so
-    the moment fit always finds a curve; ``bias=False`` the corrected ones
-    (sd with divisor n - 1, G1 and G2 + 3, as SciPy's skew(bias=False) and
-    kurtosis(fisher=False, bias=False) and spreadsheets give them).
-    ``weights`` are frequency weights. The masked values of a masked array
-    (of x or of the weights) are left out. Raises KorvathError for fewer
-    than four values, NaN or infinite values (unless nan_policy="omit"
-    drops NaN), or no spread.
+    Parameters
+    ----------
+    x : array_like
+        The values (any shape, read flat). The masked values of a masked array
+        are missing: left out, under either nan_policy.
+    bias : bool, optional
+        True (the default): the moments of the sample itself (sd with divisor
+        n, g1 and b2), which always belong to a distribution, so that the
+        moment fit always finds a curve. False: the corrected ones (sd with
+        divisor n - 1, G1 and G2 + 3, as SciPy's skew(bias=False) and
+        kurtosis(fisher=False, bias=False) and spreadsheets give them).
+    weights : array_like, optional
+        Frequency weights of x's shape (another shape is a ValueError); masked
+        weights leave their values out.
+    nan_policy : {"raise", "omit"}, optional
+        "raise": a NaN value is a KorvathError; "omit": NaN values are left
+        out.
+
+    Returns
+    -------
+    Moments
+        (mean, sd, skew, kurt).
+
+    Raises
+    ------
+    KorvathError
+        For fewer than four values, NaN (unless omitted) or infinite values,
+        no spread, or values beyond the doubles.
+
+    Examples
+    --------
+    >>> korvath.sample_moments([1.0, 2.0, 3.0, 4.0, 10.0]).mean
+    4.0
+    >>> x = np.ma.masked_invalid([1.0, 2.0, np.nan, 3.0, 4.0, 10.0])
+    >>> korvath.sample_moments(x) == korvath.sample_moments([1, 2, 3, 4, 10])
+    True
     """
     x, w = _prepared(x, weights, nan_policy)
     out = _Sample()
@@ -210,15 +257,35 @@ def fit_data(x, method="moments", exact=True, weights=None, bias=True,
              nan_policy="raise"):
     """The Johnson curve fitted to the data x, as a DataFit (``.curve``).
 
-    method="moments" fits the curve with the sample moments (``bias`` and
-    ``weights`` as in sample_moments): the exact fit of korvath.fit_exact,
-    or with exact=False the fit of the core routine jnsn_ (korvath.fit(...,
-    exact=False), whose skewness and kurtosis may miss the sample's).
-    method="percentiles" fits the curve through the sample's 5.8, 30, 70
-    and 94.2 % points (Slifker and Shapiro 1980; no weights; ``exact`` does
-    not apply: the curve passes through the four points). A substitute curve
-    comes with a SubstituteCurveWarning, an exact fit that missed its
-    tolerance with an InexactFitWarning.
+    Parameters
+    ----------
+    x : array_like
+        The values (masked values left out, as in sample_moments).
+    method : {"moments", "percentiles"}, optional
+        "moments" (the default) fits the curve with the sample moments: the
+        exact fit of korvath.fit_exact, or with exact=False the fit of the core
+        routine jnsn_ (whose skewness and kurtosis may miss the sample's).
+        "percentiles" fits the curve through the sample's 5.8, 30, 70 and
+        94.2 % points (Slifker and Shapiro 1980; no weights; ``exact`` does not
+        apply: the curve passes through the four points).
+    exact : bool, optional
+        The exact fit (True, the default) or the core's (False).
+    weights, bias, nan_policy
+        As in sample_moments. Corrected moments (bias=False) that no curve has
+        raise a KorvathError that says to use bias=True.
+
+    Returns
+    -------
+    DataFit
+        The curve and what the fit used. A substitute curve comes with a
+        SubstituteCurveWarning, an exact fit that missed its tolerance with an
+        InexactFitWarning.
+
+    Examples
+    --------
+    >>> x = np.random.default_rng(1).gamma(2.0, size=10_000)
+    >>> print(korvath.fit_data(x).curve.family)
+    SB
     """
     if method not in ("moments", "percentiles"):
         raise ValueError(f"method must be 'moments' or 'percentiles', not "
@@ -238,6 +305,9 @@ def fit_data(x, method="moments", exact=True, weights=None, bias=True,
             _address(x), x.size, 0.0, None, ctypes.byref(out))
         routine = "korvath_fit_data_percentiles"
     if status not in (0, W_SUBSTITUTE):
+        if method == "moments" and not bias and \
+                status in (E_NEGATIVE_KURT, E_IMPOSSIBLE):
+            raise _corrected_fault(status, out)
         raise _fault(status, out, routine)
     curve = Curve.from_buffer_copy(out)
     if status == W_SUBSTITUTE:
@@ -262,9 +332,32 @@ def fit_data(x, method="moments", exact=True, weights=None, bias=True,
 
 def goodness_of_fit(curve, x, fitted=False, nan_policy="raise"):
     """Kolmogorov-Smirnov and Anderson-Darling statistics of the normal
-    scores of x under curve, a GoodnessOfFit. Pass fitted=True when curve was
-    fitted to x: the p-values are then NaN (no tabulated distribution holds
-    for Johnson fits)."""
+    scores of x under curve.
+
+    Parameters
+    ----------
+    curve : Curve
+        The curve.
+    x : array_like
+        The values (masked values left out).
+    fitted : bool, optional
+        True when curve was fitted to x: the p-values are then NaN (no
+        tabulated distribution holds for Johnson fits).
+    nan_policy : {"raise", "omit"}, optional
+        As in sample_moments.
+
+    Returns
+    -------
+    GoodnessOfFit
+        (ks, ks_pvalue, ad, ad_pvalue, n, below, above).
+
+    Examples
+    --------
+    >>> normal = korvath.Curve(korvath.Family.NORMAL, 0.0, 1.0, 0.0, 0.0)
+    >>> x = np.random.default_rng(2).standard_normal(2000)
+    >>> korvath.goodness_of_fit(normal, x).ks_pvalue > 0.01
+    True
+    """
     if not isinstance(curve, Curve):
         raise TypeError(f"curve must be a korvath.Curve, not "
                         f"{type(curve).__name__}")
@@ -284,26 +377,55 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
     density, and a normal probability plot of the normal scores of x under
     the curve (for a two-point curve, which has no normal scores, its two
     values over the histogram and the empirical and fitted distribution
-    functions). Saved as PNG to path when given. Needs matplotlib.
+    functions).
 
-    Data far from 0 keep readable ticks: about an offset written out in full
-    ("+1000000000" for 1e9 + noise), and where the spread is below 1e-12 of
-    the values, which matplotlib cannot resolve, as x minus a round origin
-    named in the axis label."""
+    The figure is a matplotlib.figure.Figure of its own, not one of pyplot's:
+    no call leaves a figure open (a notebook shows the returned figure; a
+    script saves it with ``path`` or ``fig.savefig``). The histogram has at
+    most 400 bins, however far an outlier lies. Data far from 0 keep readable
+    ticks: about an offset written out in full ("+1000000000" for 1e9 +
+    noise), and where the spread is below 1e-12 of the values, which
+    matplotlib cannot resolve, as x minus a round origin named in the axis
+    label. Needs matplotlib.
+
+    Parameters
+    ----------
+    curve : Curve
+        The curve.
+    x : array_like
+        The values (masked values left out).
+    path : str or path-like, optional
+        Where to save the figure as PNG.
+    nan_policy : {"raise", "omit"}, optional
+        As in sample_moments.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+        The figure.
+
+    Examples
+    --------
+    >>> x = np.append(np.random.default_rng(3).normal(size=1000), 1e9)
+    >>> fig = korvath.plot_fit(korvath.fit_data(x).curve, x)
+    >>> len(fig.axes[0].patches) <= 400
+    True
+    """
     if not isinstance(curve, Curve):
         raise TypeError(f"curve must be a korvath.Curve, not "
                         f"{type(curve).__name__}")
-    import matplotlib
-    if path is not None:
-        matplotlib.use("Agg", force=False)
-    import matplotlib.pyplot as plt
+    # A Figure of its own, not one of pyplot's: pyplot would keep every
+    # figure open (and its memory) until closed, and switching its backend
+    # would change the caller's plotting.
+    from matplotlib.figure import Figure
 
     x, _ = _prepared(x, None, nan_policy)
     if x.size == 0:
         raise ValueError("x has no values")
     lo, hi = float(x.min()), float(x.max())
     origin, origin_text = _origin(lo, hi)
-    fig, (left, right) = plt.subplots(1, 2, figsize=(11, 4.4))
+    fig = Figure(figsize=(11, 4.4))
+    left, right = fig.subplots(1, 2)
     left.hist(x - origin, bins=_bins(x), density=True,
               color="#c6d7ea", edgecolor="#5a7fa8", linewidth=0.6,
               label="data")

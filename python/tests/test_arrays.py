@@ -91,9 +91,10 @@ class ArgumentTypes(unittest.TestCase):
             with self.assertRaisesRegex(TypeError, "masked"):
                 call()
 
-    def test_fits_take_no_arrays(self):
+    def test_one_family_fits_take_no_arrays(self):
+        # fit() over arrays is fit_exact's array form (test_conventions)
         with self.assertRaisesRegex(TypeError, "mean must be a real number"):
-            korvath.fit([1.0, 2.0], 2.0, 0.5, 4.0)
+            korvath.fit_su([1.0, 2.0], 2.0, 0.5, 4.0)
 
 
 class Shapes(unittest.TestCase):
@@ -190,7 +191,7 @@ class RandomVariates(unittest.TestCase):
             with self.subTest(size=size):
                 with self.assertRaises(TypeError):
                     SU.rvs(size)
-        for state in ("seed", 1.5, True, np.random.RandomState(1)):
+        for state in ("seed", 1.5, True, np.random.MT19937):
             with self.subTest(random_state=state):
                 with self.assertRaises(TypeError):
                     SU.rvs(3, random_state=state)

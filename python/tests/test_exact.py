@@ -171,7 +171,7 @@ class ArrayForm(unittest.TestCase):
         grid = korvath.fit_exact(0.0, [[1.0], [2.0]], [0.0, 0.5, 1.0], 5.0)
         self.assertEqual(grid.shape, (2, 3))
         self.assertEqual(grid.curve((1, 2)), korvath.fit_exact(0, 2, 1, 5).curve)
-        with self.assertRaises(TypeError):
+        with self.assertRaisesRegex(ValueError, "threads"):
             korvath.fit_exact(self.moments[0], 1, 0, 3, threads=-1)
 
 

@@ -112,10 +112,9 @@ class Printing(unittest.TestCase):
         cases = [
             # the normal curve of 1e9 + N(0, 1): xi is the mean
             (korvath.Curve(NORMAL, 0.0, 1.0, 0.0, 1e9 + 0.25),
-             "normal curve: gamma=0, delta=1, lambda=0, xi=1000000000.25"),
+             "normal curve: mean=1000000000.25, sd=1"),
             (korvath.Curve(NORMAL, 0.0, 1e3, 0.0, 123456789.0123456),
-             "normal curve: gamma=0, delta=1000, lambda=0, "
-             "xi=123456789.0123456"),
+             "normal curve: mean=123456789.0123456, sd=0.001"),
             # SU: lambda a scale like the sd, xi a location
             (korvath.Curve(SU, -1.1691053699254028, 2.739187456465699,
                            2.3296870038881, 999999998.9045901),
@@ -126,8 +125,7 @@ class Printing(unittest.TestCase):
              "SB curve: gamma=0.5, delta=1.5, lambda=2, xi=-0.123457"),
             # tiny spreads in the same way
             (korvath.Curve(NORMAL, 0.0, 1e200, 0.0, 5.000000000000001),
-             "normal curve: gamma=0, delta=1e+200, lambda=0, "
-             "xi=5.000000000000001"),
+             "normal curve: mean=5.000000000000001, sd=1e-200"),
             # all mass at one value: every digit of the value
             (korvath.Curve(TWO_POINT, 0.0, 0.0, 1e9 + 0.5, 1e9 + 0.5),
              "two-point curve: gamma=0, delta=0, lambda=1000000000.5, "
@@ -313,9 +311,14 @@ class SBMoments(unittest.TestCase):
 
 class Docs(unittest.TestCase):
     def test_module_examples(self):
-        for module in (korvath, korvath.data):
+        # the Examples sections of the modules, the functions and the Curve
+        # methods, with korvath and numpy (as np) at hand
+        from korvath import _curve, _fit
+        for module in (korvath, _curve, _fit, korvath.data):
             with self.subTest(module=module.__name__):
-                result = doctest.testmod(module)
+                result = doctest.testmod(
+                    module, extraglobs={"korvath": korvath, "np": np},
+                    optionflags=doctest.NORMALIZE_WHITESPACE)
                 self.assertGreater(result.attempted, 0)
                 self.assertEqual(result.failed, 0)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raster, its shapes, its text and its PNG file.
 #include "canvas.hpp"
 
@@ -178,9 +179,12 @@ bool Canvas::write_png(const std::string& path, std::string* error) const {
   image.width = static_cast<png_uint_32>(width_);
   image.height = static_cast<png_uint_32>(height_);
   image.format = PNG_FORMAT_RGB;
+  errno = 0;
   const bool written =
       png_image_write_to_stdio(&image, file, 0, rgb_.data(), 0, nullptr) != 0;
-  const std::string message = image.message;
+  const int write_errno = errno;  // libpng says only "Write Error"
+  const std::string message =
+      write_errno != 0 ? std::strerror(write_errno) : image.message;
   png_image_free(&image);
   const int stream_error = std::ferror(file);
   const int saved = errno;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An RGB raster with anti-aliased shapes, text through FreeType and output as
 // PNG through libpng: what the command needs to draw its pictures itself.
 #pragma once

@@ -15,8 +15,44 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace korvath::cli {
+
+// A name from outside (a path, a header field) as the command prints it: a
+// control character (an escape sequence that would steer the terminal, a
+// tab, a carriage return) written as \xNN, and a name longer than 200 bytes
+// cut to its first 120 and last 40 with the length between.
+inline std::string printable(std::string_view s) {
+  constexpr std::size_t longest = 200, head = 120, tail = 40;
+  std::string out;
+  const auto put = [&](std::string_view part) {
+    for (const char c : part) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7f) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", u);
+        out += hex;
+      } else {
+        out += c;
+      }
+    }
+  };
+  if (s.size() <= longest) {
+    put(s);
+    return out;
+  }
+  // Cut between UTF-8 characters, never inside one.
+  std::size_t a = head, b = s.size() - tail;
+  while (a > 0 && (static_cast<unsigned char>(s[a]) & 0xc0) == 0x80) --a;
+  while (b < s.size() && (static_cast<unsigned char>(s[b]) & 0xc0) == 0x80) {
+    ++b;
+  }
+  put(s.substr(0, a));
+  out += "...(" + std::to_string(s.size()) + " bytes in all)...";
+  put(s.substr(b));
+  return out;
+}
 
 // The most significant digits a double needs, and what --digits allows.
 constexpr int max_digits = 17;

@@ -2,7 +2,8 @@
 //
 //   korvath fit MEAN SD SKEW [KURT] [--core] [--digits N]
 //   korvath data FILE [--column N|NAME] [--method moments|percentiles]
-//                [--core] [--digits N] [--plot OUT.png]
+//                [--delimiter D] [--decimal M] [--skip-missing]
+//                [--core] [--digits N] [--plot OUT]
 //
 // Every number comes from the curve layer (korvath_curves.h and
 // korvath_data.h); the command reads arguments and files, makes the calls and
@@ -11,10 +12,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +27,7 @@
 #include "format.hpp"
 #include "korvath_curves.h"
 #include "korvath_data.h"
+#include "output_file.hpp"
 #include "plot.hpp"
 #include "read_data.hpp"
 
@@ -46,11 +52,16 @@ const char* const exit_codes =
     "     or a moment the fit rejects (NaN, infinite, a negative sd or\n"
     "     kurtosis, an sd below the least normal double 2.2e-308, a\n"
     "     skewness or kurtosis beyond single precision)\n"
-    "  3  the data cannot be read or used: a missing file, a value that is\n"
-    "     not a finite double (with its line number), fewer than four\n"
-    "     values, no spread, or a spread the fits cannot hold\n"
-    "  4  --plot failed: the file could not be written, what drawing\n"
-    "     needs is missing (" KORVATH_PLOT_NEEDS
+    "  3  the data cannot be read or used: a missing file, a directory, a\n"
+    "     line that is not text (a NUL byte), a value that is not a finite\n"
+    "     double or a missing value without --skip-missing (with its line\n"
+    "     number), fewer than four values, no spread, a spread the fits\n"
+    "     cannot hold, or not enough memory to hold the data\n"
+    "  4  --plot failed: the file could not be written (the file that was\n"
+    "     there is left as it was), the path is not a regular file (a\n"
+    "     symbolic link, a directory, a device, a FIFO) or is the data file,\n"
+    "     its name does not end in .png, .svg or .pdf, what drawing needs\n"
+    "     is missing (" KORVATH_PLOT_NEEDS
     "),\n"
     "     or the curve is a two-point one, which has no density to draw\n"
     "  5  the exact fit did not converge: the nearest curve it found is\n"
@@ -65,11 +76,13 @@ const char* const main_help =
     "commands:\n"
     "  fit MEAN SD SKEW [KURT] [--core] [--digits N]\n"
     "      the curve with four moments (or three), and its percentage points\n"
-    "  data FILE [--column N|NAME] [--method moments|percentiles] [--core]\n"
-    "       [--digits N] [--plot OUT.png]\n"
+    "  data FILE [--column N|NAME] [--method moments|percentiles]\n"
+    "       [--delimiter D] [--decimal M] [--skip-missing] [--core]\n"
+    "       [--digits N] [--plot OUT]\n"
     "      the curve fitted to a column of numbers, beside the data\n"
     "\n"
-    "'korvath COMMAND --help' describes a command.\n\n";
+    "'korvath help COMMAND' or 'korvath COMMAND --help' describes a\n"
+    "command; 'korvath --version' prints the version.\n\n";
 
 const char* const fit_help =
     "usage: korvath fit MEAN SD SKEW [KURT] [--core] [--digits N]\n"
@@ -104,18 +117,33 @@ const char* const fit_help =
 const char* const data_help =
     "usage: korvath data FILE [--column N|NAME] [--method "
     "moments|percentiles]\n"
-    "                    [--core] [--digits N] [--plot OUT.png]\n"
+    "                    [--delimiter D] [--decimal M] [--skip-missing]\n"
+    "                    [--core] [--digits N] [--plot OUT]\n"
     "\n"
-    "Reads numbers from one column of FILE ('-' for standard input): a CSV\n"
-    "file, or fields separated by blanks; a header row, blank lines and\n"
-    "lines starting with '#' are allowed. Prints the sample moments, the\n"
-    "fitted curve with its own moments, its percentage points beside the\n"
-    "data's own and the normal curve's, and the Kolmogorov-Smirnov and\n"
-    "Anderson-Darling statistics of the normal scores. Values are any finite\n"
-    "doubles: an offset of 1e9 or a spread of 1e-200 keeps its digits.\n"
+    "Reads numbers from one column of FILE ('-' for standard input), ASCII\n"
+    "or UTF-8 text (a byte order mark is skipped; lines end in LF, CRLF or\n"
+    "CR): fields separated by commas, semicolons, tabs or blanks, as the\n"
+    "first line shows (a tab, else a semicolon, else a comma, else blanks);\n"
+    "fields may be quoted. Where commas do not separate fields, numbers may\n"
+    "have decimal commas (1,5), as the first value with a mark shows. A\n"
+    "header row, blank lines and lines starting with '#' are allowed.\n"
+    "Without --column, a file of several columns is read only when its\n"
+    "first column is its one column of numbers.\n"
     "\n"
-    "  --column N|NAME  the column by number (from 1) or by its header name;\n"
-    "                   default 1\n"
+    "Prints the sample moments, the fitted curve with its own moments, its\n"
+    "percentage points beside the data's own and the normal curve's, and\n"
+    "the Kolmogorov-Smirnov and Anderson-Darling statistics of the normal\n"
+    "scores. Values are any finite doubles: an offset of 1e9 or a spread of\n"
+    "1e-200 keeps its digits.\n"
+    "\n"
+    "  --column N|NAME  the column by number (from 1) or by its header name\n"
+    "                   (also --column=NAME, -c NAME); default 1\n"
+    "  --delimiter D    fields separated by D: ',', ';', tab or space (runs\n"
+    "                   of blanks and tabs); default from the first line\n"
+    "  --decimal M      the decimal mark, '.' or ',' (not with commas\n"
+    "                   between fields); default from the first value\n"
+    "  --skip-missing   skip missing values (an empty field, NA, N/A or NaN)\n"
+    "                   and report how many; without it one is an error\n"
     "  --method moments      fit the curve with the sample moments (plain g1\n"
     "                        and b2, the moments of the sample itself) by the\n"
     "                        exact fit: the curve has the four sample moments\n"
@@ -131,10 +159,15 @@ const char* const data_help =
     "  --digits N       at least N significant digits in every number (1 to\n"
     "                   17, default 6); values in the units of the data get\n"
     "                   as many as resolve the sample sd to N digits\n"
-    "  --plot OUT.png   draw a histogram with the fitted density and a\n"
-    "                   normal probability plot of the normal scores\n"
+    "  --plot OUT       draw a histogram with the fitted density and a\n"
+    "                   normal probability plot of the normal scores, as\n"
+    "                   PNG, SVG or PDF as OUT ends in .png, .svg or .pdf\n"
     "                   (needs " KORVATH_PLOT_NEEDS
-    ")\n"
+    ").\n"
+    "                   The picture is written to a new file beside OUT\n"
+    "                   and renamed onto it once complete: a failure\n"
+    "                   leaves OUT as it was. OUT must be a regular file\n"
+    "                   or a new one, and not the data file\n"
     "  --help           this text\n\n";
 
 int usage_error(const char* command, const std::string& what) {
@@ -337,13 +370,16 @@ int fit_option(const char* command, int argc, char** argv, int* i,
     choice->core = true;
   } else if (a == "--exact") {
     choice->exact = true;
-  } else if (a == "--digits") {
-    if (*i + 1 >= argc || !parse_digits(argv[*i + 1], &choice->digits)) {
+  } else if (a == "--digits" || a.substr(0, 9) == "--digits=") {
+    const bool joined = a.size() > 8;
+    if ((!joined && *i + 1 >= argc) ||
+        !parse_digits(joined ? std::string(a.substr(9)) : argv[*i + 1],
+                      &choice->digits)) {
       *code =
           usage_error(command, "--digits needs a whole number from 1 to 17");
       return -1;
     }
-    ++*i;
+    if (!joined) ++*i;
   } else {
     return 0;
   }
@@ -474,7 +510,7 @@ int command_fit(int argc, char** argv) {
 
 struct DataOptions {
   std::string file;
-  Column column;
+  ReadOptions read;
   bool percentiles = false;
   FitChoice fit;
   std::string plot;
@@ -506,6 +542,13 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
   PlotData d;
   d.title = title;
   d.xlabel = xlabel;
+  // The curve's support, beyond which no density is drawn.
+  const double ends_p[2] = {0, 1};
+  double ends[2];
+  if (korvath_ppf(&c, ends_p, ends, 2) == KORVATH_OK) {
+    d.lower = ends[0];
+    d.upper = ends[1];
+  }
   const std::size_t n = x.size();
   // Histogram: bins of Freedman and Diaconis' width 2 IQR / n^(1/3), 10 to
   // 100 of them.
@@ -538,7 +581,12 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
   const double step = (hi - lo) / static_cast<double>(g - 1) * 1.1;
   d.grid.resize(g);
   for (std::size_t i = 0; i < g; ++i) {
-    d.grid[i] = (lo - margin) + step * static_cast<double>(i);
+    // Inside the curve's support: the points beyond a bound lie on it,
+    // where the curve layer's density ends the line.
+    // (fmax and fmin pass a NaN bound by.)
+    d.grid[i] = std::fmin(
+        std::fmax((lo - margin) + step * static_cast<double>(i), d.lower),
+        d.upper);
   }
   d.density.resize(g);
   if (korvath_pdf(&c, d.grid.data(), d.density.data(), g) != KORVATH_OK) {
@@ -589,19 +637,41 @@ int command_data(int argc, char** argv) {
     }
   }
   DataOptions o;
-  bool have_file = false;
+  bool have_file = false, only_files = false;
   for (int i = 0; i < argc; ++i) {
-    int code;
-    const int taken = fit_option("data", argc, argv, &i, &o.fit, &code);
-    if (taken < 0) return code;
-    if (taken > 0) continue;
-    const std::string a = argv[i];
+    const std::string arg = argv[i];
+    if (!only_files && arg == "--") {
+      only_files = true;
+      continue;
+    }
+    if (!only_files && arg.size() > 1 && arg[0] == '-') {
+      int code;
+      const int taken = fit_option("data", argc, argv, &i, &o.fit, &code);
+      if (taken < 0) return code;
+      if (taken > 0) continue;
+    }
+    // An option's value follows it, or follows '=' (--column=NAME).
+    const std::size_t eq = arg.find('=');
+    const bool joined =
+        !only_files && arg.rfind("--", 0) == 0 && eq != std::string::npos;
+    const std::string a = joined ? arg.substr(0, eq) : arg;
     const auto value = [&](std::string* v) {
+      if (joined) {
+        *v = arg.substr(eq + 1);
+        return true;
+      }
       if (i + 1 >= argc) return false;
       *v = argv[++i];
       return true;
     };
-    if (a == "--column") {
+    if (only_files || a.size() < 2 || a[0] != '-') {
+      if (have_file) {
+        return usage_error(
+            "data", "one FILE only; '" + printable(arg) + "' is a second");
+      }
+      o.file = arg;
+      have_file = true;
+    } else if (a == "--column" || (a == "-c" && !joined)) {
       std::string v;
       if (!value(&v)) {
         return usage_error("data", "--column needs a number or a name");
@@ -609,15 +679,39 @@ int command_data(int argc, char** argv) {
       double number;
       if (parse_number(v, &number) == parsed::number) {
         if (!(number >= 1) || number != std::floor(number) || number > 1e6) {
-          return usage_error("data",
-                             "--column " + v + ": columns are numbered from 1");
+          return usage_error("data", "--column " + printable(v) +
+                                         ": columns are numbered from 1");
         }
-        o.column.number = static_cast<int>(number);
-        o.column.name.clear();
+        o.read.column.number = static_cast<int>(number);
+        o.read.column.name.clear();
       } else {
         if (v.empty()) return usage_error("data", "--column needs a name");
-        o.column.name = v;
+        o.read.column.name = v;
       }
+      o.read.column.given = true;
+    } else if (a == "--delimiter") {
+      std::string v;
+      if (!value(&v)) {
+        return usage_error("data", "--delimiter needs ',', ';', tab or space");
+      }
+      if (v == "," || v == ";") {
+        o.read.delimiter = v[0];
+      } else if (v == "tab" || v == "\t" || v == "\\t") {
+        o.read.delimiter = '\t';
+      } else if (v == "space" || v == " ") {
+        o.read.delimiter = ' ';
+      } else {
+        return usage_error("data", "--delimiter '" + printable(v) +
+                                       "': expected ',', ';', tab or space");
+      }
+    } else if (a == "--decimal") {
+      std::string v;
+      if (!value(&v) || (v != "." && v != ",")) {
+        return usage_error("data", "--decimal needs '.' or ','");
+      }
+      o.read.decimal = v[0];
+    } else if (a == "--skip-missing" && !joined) {
+      o.read.skip_missing = true;
     } else if (a == "--method") {
       std::string v;
       if (!value(&v)) {
@@ -628,20 +722,16 @@ int command_data(int argc, char** argv) {
       } else if (v == "percentiles") {
         o.percentiles = true;
       } else {
-        return usage_error(
-            "data", "--method '" + v + "': expected moments or percentiles");
+        return usage_error("data", "--method '" + printable(v) +
+                                       "': expected moments or percentiles");
       }
     } else if (a == "--plot") {
       if (!value(&o.plot) || o.plot.empty()) {
-        return usage_error("data", "--plot needs an output file (OUT.png)");
+        return usage_error(
+            "data", "--plot needs an output file (OUT.png, .svg or .pdf)");
       }
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage_error("data", "unknown option '" + a + "'");
-    } else if (have_file) {
-      return usage_error("data", "one FILE only; '" + a + "' is a second");
     } else {
-      o.file = a;
-      have_file = true;
+      return usage_error("data", "unknown option '" + printable(arg) + "'");
     }
   }
   if (!have_file)
@@ -651,19 +741,52 @@ int command_data(int argc, char** argv) {
                                    " chooses the moment fit; it does not "
                                    "apply to --method percentiles");
   }
+  if (o.read.decimal == ',' && o.read.delimiter == ',') {
+    return usage_error("data",
+                       "--decimal , needs fields separated by another "
+                       "delimiter (--delimiter ';', tab or space)");
+  }
   const bool exact = !o.percentiles && !o.fit.core;
 
-  DataColumn col;
+  // The picture's path, refused before anything is read when it is not a
+  // file the command may replace: a symbolic link, a device, a directory or
+  // the data file itself.
   std::string error;
-  bool usage = false;
-  if (!read_column(o.file, o.column, &col, &error, &usage)) {
-    if (usage) return usage_error("data", error);
+  std::unique_ptr<OutputFile> output;
+  if (!o.plot.empty()) {
+    std::vector<FileId> inputs(1);
+    if (!input_id(o.file, &inputs[0])) inputs.clear();
+    output = std::make_unique<OutputFile>(o.plot, inputs);
+    if (!output->check(&error)) {
+      std::fprintf(stderr, "korvath data: %s\n", error.c_str());
+      return exit_plot;
+    }
+  }
+
+  DataColumn col;
+  const ReadFault fault = read_column(o.file, o.read, &col, &error);
+  if (fault == ReadFault::usage) return usage_error("data", error);
+  if (fault != ReadFault::none) {
     std::fprintf(stderr, "korvath data: %s\n", error.c_str());
     return exit_data;
   }
   const std::vector<double>& x = col.values;
   const std::size_t n = x.size();
-  const std::string shown = o.file == "-" ? "standard input" : o.file;
+  const std::string shown =
+      o.file == "-" ? "standard input" : printable(o.file);
+  // How the file was read, where that is not plain CSV or blanks.
+  std::string how;
+  if (col.delimiter == ';' || col.delimiter == '\t') {
+    how = "fields separated by " +
+          std::string(col.delimiter == ';' ? "semicolons" : "tabs");
+  }
+  if (col.decimal == ',')
+    how += (how.empty() ? "" : ", ") + std::string("decimal commas");
+  if (col.missing > 0) {
+    how += (how.empty() ? "" : ", ") + std::to_string(col.missing) +
+           " missing value" + (col.missing == 1 ? "" : "s") + " skipped";
+  }
+  if (!how.empty()) how = " (" + how + ")";
 
   korvath_sample s;
   if (korvath_sample_moments(x.data(), nullptr, n, KORVATH_PLAIN, &s) !=
@@ -674,9 +797,9 @@ int command_data(int argc, char** argv) {
   }
   const Style style(o.fit.digits, s.moments.sd);
   // The data's own extremes, never rounded to 0 beside the spread.
-  std::printf("data:    %s, %s: %zu values from %s to %s\n", shown.c_str(),
+  std::printf("data:    %s, %s: %zu values from %s to %s%s\n", shown.c_str(),
               col.label.c_str(), n, style.unrounded(s.min).c_str(),
-              style.unrounded(s.max).c_str());
+              style.unrounded(s.max).c_str(), how.c_str());
   std::printf("moments: %s\n", moments_text(s.moments, style).c_str());
 
   korvath_data_fit f;
@@ -746,9 +869,18 @@ int command_data(int argc, char** argv) {
         std::string(family_name(f.curve.family)) + " curve fitted by " +
         (o.percentiles ? "percentiles" : "moments") + " to " + col.label +
         " (" + shown + ", n = " + std::to_string(n) + ")";
-    if (make_plot(f.curve, x, s, title, col.label, o.plot, &error)) {
-      std::printf("plot:    %s\n", o.plot.c_str());
+    std::string temp;
+    if (output->open(&temp, &error) &&
+        make_plot(f.curve, x, s, title, col.label, temp, &error) &&
+        output->commit(&error)) {
+      std::printf("plot:    %s\n", printable(o.plot).c_str());
     } else {
+      output->discard();
+      // The drawing names the file it wrote, the temporary one.
+      for (std::size_t at;
+           !temp.empty() && (at = error.find(temp)) != std::string::npos;) {
+        error.replace(at, temp.size(), printable(o.plot));
+      }
       std::fprintf(stderr, "korvath data: %s\n", error.c_str());
       code = exit_plot;
     }
@@ -764,13 +896,30 @@ int command_data(int argc, char** argv) {
 }  // namespace
 }  // namespace korvath::cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using namespace korvath::cli;
   if (argc < 2) {
     std::fputs(main_help, stderr);
     return exit_usage;
   }
   const std::string_view command = argv[1];
+  if (command == "--version") {
+    std::printf("korvath %s\n", KORVATH_VERSION);
+    return exit_ok;
+  }
+  if (command == "help" && argc >= 3) {
+    // 'korvath help fit' is 'korvath fit --help'.
+    const std::string_view topic = argv[2];
+    char help[] = "--help";
+    char* args[] = {help};
+    if (topic == "fit") return command_fit(1, args);
+    if (topic == "data") return command_data(1, args);
+    return usage_error("", "help: unknown command '" +
+                               printable(std::string(topic)) +
+                               "' (the commands are fit and data)");
+  }
   if (is_help(command) || command == "help") {
     std::fputs(main_help, stdout);
     std::fputs(exit_codes, stdout);
@@ -778,6 +927,28 @@ int main(int argc, char** argv) {
   }
   if (command == "fit") return command_fit(argc - 2, argv + 2);
   if (command == "data") return command_data(argc - 2, argv + 2);
-  return usage_error("", "unknown command '" + std::string(command) +
+  return usage_error("", "unknown command '" + printable(std::string(command)) +
                              "' (the commands are fit and data)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write beyond the file size limit (ulimit -f) fails with EFBIG and is
+  // reported, instead of killing the command with the picture half written.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const char* what = argc >= 2 ? argv[1] : "";
+  const std::string prefix =
+      std::string("korvath") +
+      (std::strcmp(what, "fit") == 0 || std::strcmp(what, "data") == 0
+           ? std::string(" ") + what
+           : "");
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: not enough memory\n", prefix.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", prefix.c_str(), e.what());
+  }
+  return korvath::cli::exit_data;
 }

@@ -3,7 +3,10 @@
 then checks the numbers it prints against independent values: the curve's
 moments and percentage points from its printed parameters by 40-digit
 quadrature (mpmath), the sample's moments and quantiles in exact rational
-arithmetic, for moments and data far from 0 and of tiny and huge spread.
+arithmetic, for moments and data far from 0 and of tiny and huge spread;
+and what --plot may replace (never a device, a link, a FIFO or the data
+file; a failed write leaves the old file), inputs that are not text or too
+large, and names too long to print whole.
 
 usage: cli_test.py KORVATH CASES SOURCE_DIR WORK_DIR
 """
@@ -12,7 +15,10 @@ import math
 import os
 import random
 import re
+import resource
 import shlex
+import shutil
+import stat
 import subprocess
 import sys
 
@@ -238,6 +244,223 @@ def check_numbers(korvath, work):
     return failures, len(checks)
 
 
+# ---- files: what --plot may replace, and inputs that are not plain text ----
+
+def file_cases(korvath, work, source):
+    """Cases that need files made first: (name, make, arguments, exit code,
+    pattern, check after, limits). make() returns what check() needs;
+    check(state) returns problems; limits are resource limits of the run."""
+    rivers = os.path.join(source, "data", "rivers.csv")
+    d = os.path.join(work, "files")
+    if os.path.isdir(d):
+        shutil.rmtree(d)
+    os.makedirs(d)
+    at = lambda name: os.path.join(d, name)
+
+    def old_file(name, text=b"an old picture\n"):
+        with open(at(name), "wb") as f:
+            f.write(text)
+        return name
+
+    def unchanged(name, text=b"an old picture\n"):
+        def check(_):
+            if not os.path.exists(at(name)):
+                return ["%s was removed" % name]
+            with open(at(name), "rb") as f:
+                got = f.read()
+            return [] if got == text else ["%s now holds %r" % (name, got[:40])]
+        return check
+
+    def no_temporary(_):
+        left = [f for f in os.listdir(d) if f.startswith(".")]
+        return ["temporary files left: %s" % left] if left else []
+
+    def copy_rivers(name):
+        shutil.copy(rivers, at(name))
+        return name
+
+    def rivers_intact(name):
+        def check(_):
+            with open(at(name), "rb") as f, open(rivers, "rb") as g:
+                return [] if f.read() == g.read() else ["%s was replaced" % name]
+        return check
+
+    # A node of /dev/full's numbers, made here: a command that writes
+    # through it (or removes it on failure) harms no device of the machine's.
+    def make_device():
+        try:
+            os.mknod(at("device"), 0o644 | stat.S_IFCHR, os.makedev(1, 7))
+        except PermissionError:
+            return "skip: mknod needs root"
+        return None
+
+    def is_device(_):
+        st = os.lstat(at("device"))
+        return [] if stat.S_ISCHR(st.st_mode) else ["the device node is gone"]
+
+    def make_link():
+        old_file("target.png")
+        os.symlink("target.png", at("link.png"))
+
+    def link_intact(state):
+        return ([] if os.path.islink(at("link.png")) else
+                ["the symbolic link was replaced"]) + \
+            unchanged("target.png")(state)
+
+    def make_mode():
+        old_file("mode.png")
+        os.chmod(at("mode.png"), 0o640)
+
+    def replaced_with_mode(_):
+        with open(at("mode.png"), "rb") as f:
+            head = f.read(8)
+        mode = stat.S_IMODE(os.stat(at("mode.png")).st_mode)
+        return ([] if head == b"\x89PNG\r\n\x1a\n" else
+                ["mode.png is not a PNG: %r" % head]) + \
+            ([] if mode == 0o640 else ["mode %o, was 640" % mode])
+
+    def make_linked_input():
+        copy_rivers("data.csv")
+        os.symlink("data.csv", at("through_link.csv"))
+        os.link(at("data.csv"), at("hard_link.csv"))
+
+    header = "h" * 100000
+    long_header = at("long_header.csv")
+    with open(long_header, "w") as f:
+        f.write(header + "\n1\n2\n3\n5\n")
+
+    one_gib = 1 << 30
+    return [
+        # Not a regular file: refused, and left as it was.
+        ("plot_to_device", make_device, ["data", rivers, "--plot",
+         at("device")], 4, r"'\S*device' is a character device; the "
+         r"picture replaces only a regular file", is_device, {}),
+        ("plot_to_symlink", make_link, ["data", rivers, "--plot",
+         at("link.png")], 4, r"is a symbolic link", link_intact, {}),
+        ("plot_to_fifo", lambda: os.mkfifo(at("fifo.png")),
+         ["data", rivers, "--plot", at("fifo.png")], 4, r"is a FIFO",
+         None, {}),
+        ("plot_to_directory", lambda: os.mkdir(at("dir.png")),
+         ["data", rivers, "--plot", at("dir.png")], 4, r"is a directory",
+         None, {}),
+        # The data file itself, by its name, a link or standard input.
+        ("plot_onto_input", lambda: copy_rivers("data.csv"),
+         ["data", at("data.csv"), "--plot", at("data.csv")], 4,
+         r"is the data file being read", rivers_intact("data.csv"), {}),
+        ("plot_onto_input_through_links", make_linked_input,
+         ["data", at("through_link.csv"), "--plot", at("hard_link.csv")], 4,
+         r"is the data file being read", rivers_intact("data.csv"), {}),
+        ("plot_onto_standard_input", lambda: copy_rivers("data.csv"),
+         ["data", "-", "--plot", at("data.csv")], 4,
+         r"is the data file being read", rivers_intact("data.csv"),
+         {"stdin": at("data.csv")}),
+        # A write that fails (the file size limit, as a full disk would)
+        # leaves the old file and no temporary file.
+        ("plot_write_fails", lambda: old_file("old.png"),
+         ["data", rivers, "--plot", at("old.png")], 4,
+         r"--plot: cannot write '\S*old\.png': ",
+         lambda s: unchanged("old.png")(s) + no_temporary(s),
+         {"fsize": 4096}),
+        ("plot_replaces_keeping_mode", make_mode,
+         ["data", rivers, "--plot", at("mode.png")], 0, r"plot: +\S*mode.png",
+         lambda s: replaced_with_mode(s) + no_temporary(s), {}),
+        # Inputs that are no text, or too large to hold.
+        ("data_utf16", lambda: open(at("utf16.csv"), "wb").write(
+            "x\n1\n2\n".encode("utf-16")), ["data", at("utf16.csv")], 3,
+         r"is UTF-16 text", None, {}),
+        ("data_dev_zero", None, ["data", "/dev/zero"], 3,
+         r"/dev/zero, line 1: the line holds a NUL byte", None,
+         {"as": one_gib}),
+        ("data_out_of_memory", None, ["data", "-"], 3,
+         r"korvath data: not enough memory to read standard input", None,
+         {"as": one_gib // 2, "stdin_bytes": b"1" * (one_gib // 2)}),
+        # Huge names are shortened where they are printed.
+        ("data_long_header", None, ["data", long_header], 0,
+         r"long_header.csv, h{120}\.\.\.\(100000 bytes in all\)\.\.\.h{40}: "
+         r"4 values", None, {"first_line": True}),
+        ("data_long_path", None, ["data", at("p" * 100000)], 3,
+         r"cannot read '\S{120}\.\.\.\(\d+ bytes in all\)\.\.\.p{40}': "
+         r"File name too long", None, {"first_line": True}),
+    ]
+
+
+def check_files(korvath, work, source):
+    failures = count = 0
+    # A sanitizer reserves terabytes of address space: no limit of it holds.
+    with open(korvath, "rb") as f:
+        binary = f.read()
+    sanitized = b"__asan_init" in binary or b"__tsan_init" in binary
+    # What fontconfig keeps for the life of the process is no leak of the
+    # command's.
+    env = dict(os.environ)
+    suppressions = os.path.join(work, "lsan_suppressions.txt")
+    with open(suppressions, "w") as f:
+        f.write("leak:libfontconfig.so\n")
+    env["LSAN_OPTIONS"] = "suppressions=" + suppressions
+    for name, make, args, code, pattern, after, limits in file_cases(
+            korvath, work, source):
+        if sanitized and "as" in limits:
+            print("skip %s: a sanitized build has no address-space limit" %
+                  name)
+            continue
+        state = make() if make else None
+        if isinstance(state, str) and state.startswith("skip"):
+            print("skip %s: %s" % (name, state))
+            continue
+        count += 1
+
+        def limit(limits=limits):
+            if "fsize" in limits:
+                resource.setrlimit(resource.RLIMIT_FSIZE,
+                                   (limits["fsize"], limits["fsize"]))
+            if "as" in limits:
+                resource.setrlimit(resource.RLIMIT_AS,
+                                   (limits["as"], limits["as"]))
+        stdin = subprocess.DEVNULL
+        if "stdin" in limits:
+            stdin = open(limits["stdin"], "rb")
+        data = limits.get("stdin_bytes")
+        problems = []
+        try:
+            r = subprocess.run([korvath] + args, stdin=stdin if data is None
+                               else None, input=data, capture_output=True,
+                               preexec_fn=limit, env=env, timeout=30)
+            out = r.stdout.decode(errors="replace") + \
+                r.stderr.decode(errors="replace")
+            if r.returncode != code:
+                problems.append("exit %d, expected %d" % (r.returncode, code))
+            if not re.search(pattern, out, re.S):
+                problems.append("output does not match %r" % pattern)
+            longest = max((len(l) for l in out.splitlines()), default=0)
+            if limits.get("first_line") and longest > 400:
+                problems.append("a line of %d characters" % longest)
+            if after:
+                problems += after(state)
+        except subprocess.TimeoutExpired:
+            problems.append("no answer within 30 s")
+            out = ""
+        except (OSError, BrokenPipeError) as e:
+            problems.append("%s" % e)
+            out = ""
+        if problems:
+            failures += 1
+            print("FAIL %s: %s\n%s" % (name, "; ".join(problems), "".join(
+                "  | " + l[:300] + "\n" for l in out.splitlines()[-6:])))
+        else:
+            print("ok   %s" % name)
+    return failures, count
+
+
+def check_version(korvath, source):
+    """korvath --version prints the version of CMake's project()."""
+    with open(os.path.join(source, "CMakeLists.txt")) as f:
+        m = re.search(r"project\(Korvath VERSION (\S+)", f.read())
+    code, text = run(korvath, ["--version"])
+    ok = m is not None and code == 0 and text == "korvath %s\n" % m.group(1)
+    print("%s version: %r" % ("ok  " if ok else "FAIL", text))
+    return int(not ok), 1
+
+
 def main():
     korvath, cases, source, work = sys.argv[1:5]
     os.makedirs(work, exist_ok=True)
@@ -275,9 +498,11 @@ def main():
                 "".join("  | " + l + "\n" for l in out.splitlines())))
         else:
             print("ok   %s" % name)
-    failed, checked = check_numbers(korvath, work)
-    failures += failed
-    count += checked
+    for failed, checked in (check_numbers(korvath, work),
+                            check_files(korvath, work, source),
+                            check_version(korvath, source)):
+        failures += failed
+        count += checked
     print("%d of %d cases failed" % (failures, count))
     return 1 if failures or count == 0 else 0
 

@@ -1,6 +1,6 @@
-// The command's picture drawn by the command itself: two panels laid out as
-// a matplotlib figure of 11 x 4.4 inches at 100 dots per inch, rendered by
-// canvas.hpp. This header holds what the layout decides about numbers.
+// SPDX-License-Identifier: MIT
+// The tick marks of a picture's axes, chosen by the command itself for the
+// pictures it draws with cairo (cairo_plot.cpp).
 #pragma once
 
 #include <string>
