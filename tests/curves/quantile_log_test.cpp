@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The quantiles of log probabilities against mpmath (tests/data/
-// quantile_log_truth.csv): the standard normal one where exp(ln p)
-// underflows or rounds to 1, and a curve's ppf_log and isf_log, which must
-// agree with from_normal of that quantile and undo logcdf and logsf far into
-// the tails.
+// host_log_quantiles.csv, which the R package reads too): the standard
+// normal one where exp(ln p) underflows or rounds to 1, and a curve's
+// ppf_log and isf_log, which must agree with from_normal of that quantile and
+// undo logcdf and logsf far into the tails.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +17,7 @@ namespace {
 using korvath_test::Table;
 
 TEST(NormalQuantileLog, MatchesTheFiftyDigitRoots) {
-  const Table t = Table::read("quantile_log_truth.csv");
+  const Table t = Table::read("host_log_quantiles.csv");
   ASSERT_GT(t.size(), 10u);
   for (std::size_t i = 0; i < t.size(); ++i) {
     const double lp = t[i].number("log_p"), z = t[i].number("z");

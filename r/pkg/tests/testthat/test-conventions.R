@@ -20,7 +20,11 @@ test_that("log probabilities are inverted without exp(), to 40-digit truth", {
                                 log.p = TRUE), -z)))
   x <- su$xi + su$lambda * sinh((z - su$gamma) / su$delta)
   got <- qjohnson(lp, su, log.p = TRUE)
-  expect_lte(max(abs(got - x) / abs(x)), 1e-12)
+  # (beyond ln p = -1e5 the SU value overflows; a quantile of p inside
+  # (0, 1) is the largest double inside the range)
+  ok <- is.finite(x)
+  expect_lte(max(abs(got[ok] - x[ok]) / abs(x[ok])), 1e-12)
+  expect_true(all(got[!ok] == -.Machine$double.xmax))
   # The parametric form takes the same path.
   expect_identical(qjohnson(lp, 0, 1, type = "normal", log.p = TRUE),
                    qjohnson(lp, normal, log.p = TRUE))
