@@ -299,6 +299,15 @@ class Curve(CurveStruct):
         "isf", "q", "The inverse of sf: isf(q) = ppf(1 - q), without forming "
         "1 - q (accurate for tiny q); a q outside [0, 1] gives NaN.",
         ">>> round(normal.isf(1e-20), 6)\n        9.26234")
+    ppf_log = _elementwise(
+        "ppf_log", "log_p", "The quantile of a log probability: ppf_log(log "
+        "p) = ppf(p), also where p = exp(log_p) underflows; a log_p above 0 "
+        "gives NaN.",
+        ">>> round(normal.ppf_log(-800.0), 4)\n        -39.8847")
+    isf_log = _elementwise(
+        "isf_log", "log_q", "The inverse of logsf: isf_log(log q) = isf(q), "
+        "also where q underflows; a log_q above 0 gives NaN.",
+        ">>> round(normal.isf_log(-800.0), 4)\n        39.8847")
     pdf = _elementwise(
         "pdf", "x", "The density at x (0 outside the range); for a two-point "
         "curve the probability mass at x.",

@@ -126,7 +126,7 @@ _INT = ctypes.c_int
 
 ARRAY_FUNCTIONS = ("cdf", "sf", "logcdf", "logsf", "ppf", "isf", "pdf",
                    "logpdf", "normal_score", "from_normal", "sample_normal",
-                   "sample_uniform")
+                   "sample_uniform", "ppf_log", "isf_log")
 
 _SIGNATURES = {
     "korvath_status_text": ([_INT], ctypes.c_char_p),
