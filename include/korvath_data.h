@@ -200,6 +200,60 @@ KORVATH_CURVES_API int korvath_goodness_of_fit(const korvath_curve *c,
                                                int fitted, double *work,
                                                korvath_gof *out);
 
+/* ---- Likelihood ----
+ * The log-likelihood of a curve for data: the sum of w_i ln f(x_i), with
+ * ln f = ln phi(z(x)) + ln dz/dx (korvath_logpdf), for a two-point curve the
+ * log of the probability mass at x_i. A value outside the range of an SL or
+ * SB curve (or off the two points) makes it -inf. Weights (NULL for none)
+ * are frequency weights, finite and >= 0: a value of weight 2 counts twice,
+ * one of weight 0 is left out (it must still be finite). The terms are
+ * added with a compensated sum. n = 0 gives 0.
+ * Errors (nothing written to out): KORVATH_E_ARGUMENT for a NULL pointer or
+ * a negative or non-finite weight, KORVATH_E_CURVE for an invalid curve,
+ * KORVATH_E_NOT_FINITE for a NaN or infinite value. */
+KORVATH_CURVES_API int korvath_log_likelihood(const korvath_curve *c,
+                                              const double *x,
+                                              const double *weights, size_t n,
+                                              double *out);
+
+enum { KORVATH_BY_LIKELIHOOD = 2 };
+
+/* A maximum-likelihood fit: the curve (fit.method KORVATH_BY_LIKELIHOOD,
+ * fit.sample.count, min and max the data's, its moments NaN), the
+ * log-likelihood lnL of the data under it, the number k of parameters
+ * estimated, AIC = 2k - 2 lnL and BIC = k ln n - 2 lnL. */
+typedef struct korvath_likelihood_fit {
+  korvath_data_fit fit;
+  double log_likelihood;
+  double aic;
+  double bic;
+  int32_t parameters;
+} korvath_likelihood_fit;
+
+/* The maximum-likelihood curve of a family whose range is known, so that
+ * only gamma and delta (k = 2) are estimated. With h_i the data mapped to
+ * the normal scale and mean(h), sd(h) (divisor n) their mean and spread,
+ * z = gamma + delta h is standard normal at
+ *   delta = 1 / sd(h),  gamma = -delta mean(h)
+ * (the Jacobian does not depend on gamma and delta), in closed form:
+ *   KORVATH_NORMAL: h = x; written as gamma 0, delta 1 / sd, xi the mean;
+ *     lower and upper are ignored.
+ *   KORVATH_SL: the threshold lower (lambda +1, upper +inf) or upper (lambda
+ *     -1, lower -inf): h = ln |x - threshold|; exactly one bound finite.
+ *   KORVATH_SB: h = ln((x - lower) / (upper - x)), xi = lower, lambda =
+ *     upper - lower; both bounds finite, lower < upper.
+ * Errors (KORVATH_E_ARGUMENT, the message names the argument or the value
+ * by its index counted from 0): a NULL pointer, fewer than two values, a
+ * family other than these three, bounds that are NaN, not finite where
+ * they must be, or not ordered, a value on or beyond a bound (or within the
+ * rounding of lambda of the upper end), values whose h are all equal;
+ * KORVATH_E_NOT_FINITE for a NaN or infinite value; KORVATH_E_NO_CURVE when
+ * delta overflows. The data are read twice; nothing is allocated. */
+KORVATH_CURVES_API int korvath_fit_mle_known(const double *x, size_t n,
+                                             int family, double lower,
+                                             double upper,
+                                             korvath_likelihood_fit *out);
+
 #ifdef __cplusplus
 }
 #endif
