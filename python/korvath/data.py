@@ -395,7 +395,11 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
     x : array_like
         The values (masked values left out).
     path : str or path-like, optional
-        Where to save the figure as PNG.
+        Where to save the figure: PNG, SVG or PDF as it ends in .png, .svg
+        or .pdf. As with the korvath command, the picture goes to a new file
+        beside path and is renamed onto it once complete (a failed write
+        leaves the old file); path must be a regular file or a new name, not
+        a symbolic link, directory or device (ValueError).
     nan_policy : {"raise", "omit"}, optional
         As in sample_moments.
 
@@ -419,16 +423,26 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
     # would change the caller's plotting.
     from matplotlib.figure import Figure
 
+    target = None if path is None else _picture_target(path)
     x, _ = _prepared(x, None, nan_policy)
     if x.size == 0:
         raise ValueError("x has no values")
+    bad = np.flatnonzero(~np.isfinite(x))
+    if bad.size:
+        raise KorvathError(f"value {bad[0]} is {x[bad[0]]}: the data must be "
+                           f"finite numbers (nan_policy='omit' leaves NaN "
+                           f"out)", 4, "plot_fit")
     lo, hi = float(x.min()), float(x.max())
     origin, origin_text = _origin(lo, hi)
     fig = Figure(figsize=(11, 4.4))
     left, right = fig.subplots(1, 2)
-    left.hist(x - origin, bins=_bins(x), density=True,
-              color="#c6d7ea", edgecolor="#5a7fa8", linewidth=0.6,
-              label="data")
+    # The histogram as a density, (count / n) / width: n times a width of
+    # 1e306 would overflow in matplotlib's own density=True.
+    counts, edges = np.histogram(x - origin, bins=_bins(x))
+    heights = counts / x.size / np.diff(edges)
+    left.bar(edges[:-1], heights, width=np.diff(edges), align="edge",
+             color="#c6d7ea", edgecolor="#5a7fa8", linewidth=0.6,
+             label="data")
     left.xaxis.set_major_formatter(_offset_formatter())
     if origin_text:
         left.set_xlabel(origin_text)
@@ -438,14 +452,73 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
         _continuous_panels(curve, x, lo, hi, origin, left, right)
     fig.suptitle(str(curve))
     fig.tight_layout()
-    if path is not None:
-        fig.savefig(path, dpi=100)
+    if target is not None:
+        _save_picture(fig, *target)
     return fig
+
+
+_PICTURE_FORMATS = {".png": "png", ".svg": "svg", ".pdf": "pdf"}
+
+
+def _picture_target(path):
+    """(path, format) of a picture to write, as the korvath command takes
+    them: the format from the extension (.png, .svg, .pdf in any case), and
+    a regular file or a new name, never a symbolic link, directory, device
+    or FIFO."""
+    import os
+    import stat
+
+    path = os.fspath(path)
+    ext = os.path.splitext(path)[1].lower()
+    if ext not in _PICTURE_FORMATS:
+        raise ValueError(f"path {path!r} names no picture format: it must end "
+                         f"in .png, .svg or .pdf")
+    try:
+        st = os.lstat(path)
+    except FileNotFoundError:
+        return path, _PICTURE_FORMATS[ext]
+    if not stat.S_ISREG(st.st_mode):
+        kind = ("a symbolic link" if stat.S_ISLNK(st.st_mode) else
+                "a directory" if stat.S_ISDIR(st.st_mode) else
+                "not a regular file")
+        raise ValueError(f"path {path!r} is {kind}; the picture replaces only "
+                         f"a regular file (or makes a new one)")
+    return path, _PICTURE_FORMATS[ext]
+
+
+def _save_picture(fig, path, fmt):
+    """Writes the figure to a new file beside path and renames it onto path
+    once complete, so that a failed write leaves the old file as it was."""
+    import os
+    import tempfile
+
+    directory, name = os.path.split(os.path.abspath(path))
+    fd, temporary = tempfile.mkstemp(prefix="." + name + ".",
+                                     suffix="." + fmt, dir=directory)
+    try:
+        with os.fdopen(fd, "wb") as f:
+            fig.savefig(f, format=fmt, dpi=100)
+        if os.path.exists(path):
+            os.chmod(temporary, os.stat(path).st_mode & 0o7777)
+        else:
+            umask = os.umask(0)
+            os.umask(umask)
+            os.chmod(temporary, 0o666 & ~umask)
+        os.replace(temporary, path)
+    except BaseException:
+        try:
+            os.remove(temporary)
+        except OSError:
+            pass
+        raise
 
 
 def _continuous_panels(curve, x, lo, hi, origin, left, right):
     margin = 0.05 * (hi - lo)
-    grid = np.linspace(lo - margin, hi + margin, 400)
+    # the density only inside the curve's support, from its ends on
+    lower, upper = curve.support()
+    grid = np.clip(np.linspace(lo - margin, hi + margin, 400), lower, upper)
+    grid = np.unique(grid)
     density = np.nan_to_num(curve.pdf(grid), nan=0.0, posinf=0.0)
     left.plot(grid - origin, density, color="#c0392b", linewidth=2,
               label="fitted curve")

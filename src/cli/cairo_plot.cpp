@@ -643,7 +643,8 @@ bool draw_figure(cairo_t* cr, const PlotData& d, std::string* error) {
   std::vector<double> heights(d.counts.size(), 0);
   for (std::size_t i = 0; i < d.counts.size() && i + 1 < d.edges.size(); ++i) {
     const double w = d.edges[i + 1] - d.edges[i];
-    heights[i] = n > 0 && w > 0 ? d.counts[i] / (n * w) : 0;
+    // (count / n) / width: n times a width of 1e306 would overflow
+    heights[i] = n > 0 && w > 0 ? d.counts[i] / n / w : 0;
   }
   const DensityLine line = density_line(d);
 

@@ -408,7 +408,8 @@ bool draw(const PlotData& d, const std::string& path, std::string* error) {
   std::vector<double> heights(d.counts.size(), 0);
   for (std::size_t i = 0; i < d.counts.size(); ++i) {
     const double w = d.edges[i + 1] - d.edges[i];
-    heights[i] = n > 0 && w > 0 ? d.counts[i] / (n * w) : 0;
+    // (count / n) / width: n times a width of 1e306 would overflow
+    heights[i] = n > 0 && w > 0 ? d.counts[i] / n / w : 0;
   }
 
   // ---- data ranges ----

@@ -395,6 +395,7 @@ ReadFault read_column(const std::string& path, const ReadOptions& options,
   std::size_t decided_line = 0;
   if (!header) lines = Lines(all);
   bool any_line = false;
+  std::size_t data_columns = 0, data_line = 0;
   try {
     while (lines.next(&line)) {
       const std::size_t n = lines.number();
@@ -410,6 +411,21 @@ ReadFault read_column(const std::string& path, const ReadOptions& options,
                                  (fields.size() == 1 ? "" : "s") +
                                  " (separated by " + delimiter_name(delimiter) +
                                  "), no column " + std::to_string(index + 1));
+      }
+      // A line of more or fewer fields than the first line of values is no
+      // row of the table (a thousands separator, an inline comment, a stray
+      // value): reading one of its fields would take a wrong number for a
+      // right one. (A header may differ: a name with blanks in it.)
+      if (data_columns == 0) {
+        data_columns = fields.size();
+        data_line = n;
+      } else if (fields.size() != data_columns) {
+        return line_error(
+            n, std::to_string(fields.size()) + " field" +
+                   (fields.size() == 1 ? "" : "s") + " (separated by " +
+                   delimiter_name(delimiter) + "), where line " +
+                   std::to_string(data_line) + " has " +
+                   std::to_string(data_columns));
       }
       const std::string& f = fields[index];
       if (is_missing(f)) {

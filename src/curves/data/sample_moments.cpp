@@ -192,7 +192,10 @@ bool block(const double* x, std::size_t nb, Sums* out, double* mn, double* mx) {
     least = std::min(least, x[i]);
     most = std::max(most, x[i]);
   }
-  if (std::isnan(sum)) return false;
+  // A sum that is not finite: a value that is not, or values so large that
+  // partial sums overflow (to +inf and -inf in different lanes, NaN), which
+  // the pilot then takes at a scale.
+  if (!std::isfinite(sum) && first_not_finite(x, nb) < nb) return false;
   const double K = pilot(x, nb, sum);
   const double spread = std::max(most - K, K - least);
   if (!std::isfinite(spread)) return false;

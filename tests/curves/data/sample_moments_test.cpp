@@ -130,6 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                             [] { return offset_noise(1e-140, 1e-150, 3000); }},
                     Awkward{"spread_of_1e200",
                             [] { return offset_noise(-1e200, 1e200, 5000); }},
+                    Awkward{"wide_spread_near_the_largest_doubles",
+                            [] {
+                              // partial sums overflow to +inf and -inf
+                              std::mt19937_64 rng(13);
+                              std::normal_distribution<double> z;
+                              std::vector<double> x(10000);
+                              for (double& v : x) v = 1e307 * z(rng);
+                              return x;
+                            }},
                     Awkward{"narrow_spread_near_the_largest_doubles",
                             [] {
                               // a block's sum overflows; its pilot mean
