@@ -29,7 +29,8 @@ KORVATH_LIBRARY, inside this package, or on the loader's search path (see
 """
 
 from ._curve import Curve, Family, Moments
-from ._errors import InexactFitWarning, KorvathError, SubstituteCurveWarning
+from ._errors import (BoundInsideDataWarning, InexactFitWarning, KorvathError,
+                      SubstituteCurveWarning)
 from ._fit import ExactFit, ExactFits, fit, fit_exact, fit_sb, fit_su, \
     moments_sb
 from ._library import LibraryNotFoundError
@@ -68,6 +69,7 @@ __all__ = [
     "ExactFit",
     "ExactFits",
     "Family",
+    "BoundInsideDataWarning",
     "InexactFitWarning",
     "KorvathError",
     "LibraryNotFoundError",

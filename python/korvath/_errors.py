@@ -53,6 +53,18 @@ class SubstituteCurveWarning(UserWarning):
         self.curve = curve
 
 
+class BoundInsideDataWarning(UserWarning):
+    """A fitted SL or SB curve has a bound inside the data: ``below`` and
+    ``above`` count the values at or beyond its lower and upper end (their
+    normal scores are infinite); ``curve`` is the fitted curve."""
+
+    def __init__(self, message, curve=None, below=0, above=0):
+        super().__init__(message)
+        self.curve = curve
+        self.below = below
+        self.above = above
+
+
 class InexactFitWarning(UserWarning):
     """The exact fit behind ``fit`` (or ``fit_data`` by moments) returned a
     curve whose moments miss the request by more than the exact fit's

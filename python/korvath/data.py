@@ -20,8 +20,9 @@ from typing import NamedTuple, Optional, Tuple
 import numpy as np
 
 from ._curve import Curve, Family, Moments
-from ._errors import (E_IMPOSSIBLE, E_NEGATIVE_KURT, InexactFitWarning,
-                      KorvathError, SubstituteCurveWarning, W_SUBSTITUTE)
+from ._errors import (E_IMPOSSIBLE, E_NEGATIVE_KURT, BoundInsideDataWarning,
+                      InexactFitWarning, KorvathError, SubstituteCurveWarning,
+                      W_SUBSTITUTE)
 from ._fit import EXACT_TOLERANCE, ExactFit, _flag
 from ._inputs import as_real_array
 from ._library import CurveStruct, MESSAGE_SIZE, MomentsStruct, library
@@ -320,6 +321,9 @@ def fit_data(x, method="moments", exact=True, weights=None, bias=True,
             f"(largest moment error {out.max_error:.3g}, tolerance "
             f"{EXACT_TOLERANCE:g}); its closest curve is returned: {curve}",
             result), stacklevel=2)
+    if out.below or out.above:
+        warnings.warn(BoundInsideDataWarning(_text(out), curve, out.below,
+                                             out.above), stacklevel=2)
     m = out.sample.moments
     return DataFit(
         curve=curve, method=method,

@@ -83,5 +83,17 @@ class PlotTargets(unittest.TestCase):
         self.assertTrue(np.all(np.isfinite(heights)))
 
 
+class Warnings(unittest.TestCase):
+    def test_a_bound_inside_the_data_reaches_the_user(self):
+        x = np.loadtxt(os.path.join(os.path.dirname(__file__), os.pardir,
+                                    os.pardir, "data", "rivers.csv"),
+                       skiprows=1)
+        with self.assertWarns(korvath.BoundInsideDataWarning) as w:
+            fit = korvath.fit_data(x, method="percentiles")
+        self.assertEqual(w.warning.below, fit.below)
+        self.assertGreater(fit.below, 0)
+        self.assertIn("lower bound", str(w.warning))
+
+
 if __name__ == "__main__":
     unittest.main()
