@@ -626,6 +626,10 @@ class Curve(CurveStruct):
         n = int(order)
         if n < 0:
             raise ValueError(f"order = {n}: a moment's order is 0 or more")
+        if n > 10000:
+            # x**n beyond the doubles for every x but |x| within 1.07 of 1
+            raise ValueError(f"order = {n}: orders above 10000 are not "
+                             f"computed (x**order overflows a double)")
         if n == 0:
             return 1.0
         if self.family == Family.TWO_POINT:

@@ -210,6 +210,8 @@ def fit(mean, sd, skew, kurt=None, *, exact=True, threads=0):
     """
     if exact is not True:
         exact = _flag(exact, "exact")
+    if threads != 0 or type(threads) is not int:
+        thread_count(threads)  # checked for one fit too, though unused
     if type(mean) is not float or type(sd) is not float or \
             type(skew) is not float or \
             (kurt is not None and type(kurt) is not float):
@@ -416,6 +418,8 @@ def fit_exact(mean, sd, skew, kurt, *, threads=0):
     >>> korvath.fit_exact([0.0, 0.0], 1.0, 0.5, [4.0, 2.0]).family
     array([2, 3], dtype=int32)
     """
+    if threads != 0 or type(threads) is not int:
+        thread_count(threads)  # checked for one fit too, though unused
     if type(mean) is float and type(sd) is float and type(skew) is float \
             and type(kurt) is float:
         return _exact_one(mean, sd, skew, kurt)

@@ -113,6 +113,8 @@ def real_scalar(value, name):
         return value
     if kind is int:
         return _to_float(value, name)
+    if isinstance(value, np.ndarray) and value.ndim == 0:
+        value = value[()]  # a 0-d array is its one number
     checked = real(value, name)
     if type(checked) is not float:
         raise TypeError(f"{name} must be a real number, not "

@@ -95,5 +95,21 @@ class Warnings(unittest.TestCase):
         self.assertIn("lower bound", str(w.warning))
 
 
+class Arguments(unittest.TestCase):
+    def test_zero_dimensional_arrays_are_numbers(self):
+        self.assertEqual(korvath.fit(np.array(0.0), 1.0, 0.5, 4.0),
+                         korvath.fit(0.0, 1.0, 0.5, 4.0))
+
+    def test_threads_are_checked_for_one_fit_too(self):
+        for f in (korvath.fit, korvath.fit_exact):
+            with self.assertRaisesRegex(ValueError, "threads = -1"):
+                f(0.0, 1.0, 0.5, 4.0, threads=-1)
+
+    def test_a_huge_moment_order_is_a_value_error(self):
+        curve = korvath.fit(0.0, 1.0, 0.5, 4.0)
+        with self.assertRaisesRegex(ValueError, "order = 100000000000000000000"):
+            curve.moment(10 ** 20)
+
+
 if __name__ == "__main__":
     unittest.main()
