@@ -96,8 +96,11 @@ class EggInfoInBuild(egg_info):
 
 try:
     from wheel.bdist_wheel import bdist_wheel
-except ImportError:  # without wheel there is no wheel to tag
-    bdist_wheel = None
+except ImportError:  # without wheel there is no wheel to build: say so
+    raise SystemExit(
+        "korvath: building the package needs the wheel package (Debian's "
+        "python3-wheel; use /usr/bin/python3, or install setuptools and wheel "
+        "into this Python)") from None
 else:
     class PlatformWheel(bdist_wheel):
         """A wheel of this platform and interpreter: the package carries
