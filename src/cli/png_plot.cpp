@@ -4,8 +4,6 @@
 // density on the left, the normal probability plot of the normal scores on
 // the right, with titles, axis labels, ticks and legends, as an RGB PNG.
 // PNG only; SVG and PDF need cairo (cairo_plot.cpp).
-#include "ticks.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,9 +12,9 @@
 
 #include "canvas.hpp"
 #include "plot.hpp"
+#include "ticks.hpp"
 
 namespace korvath::cli {
-
 
 // ---- the figure ----
 

@@ -420,12 +420,11 @@ ReadFault read_column(const std::string& path, const ReadOptions& options,
         data_columns = fields.size();
         data_line = n;
       } else if (fields.size() != data_columns) {
-        return line_error(
-            n, std::to_string(fields.size()) + " field" +
-                   (fields.size() == 1 ? "" : "s") + " (separated by " +
-                   delimiter_name(delimiter) + "), where line " +
-                   std::to_string(data_line) + " has " +
-                   std::to_string(data_columns));
+        return line_error(n, std::to_string(fields.size()) + " field" +
+                                 (fields.size() == 1 ? "" : "s") +
+                                 " (separated by " + delimiter_name(delimiter) +
+                                 "), where line " + std::to_string(data_line) +
+                                 " has " + std::to_string(data_columns));
       }
       const std::string& f = fields[index];
       if (is_missing(f)) {

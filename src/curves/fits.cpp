@@ -86,10 +86,19 @@ korvath_curve place_shape(std::int32_t family, float gamma, float delta,
 }  // namespace
 
 int fail_impossible(korvath_fitted& out, double skew, double kurt) {
+  // As many digits as it takes to tell the two apart (kurt 1.9999999999
+  // against 2).
+  const double boundary = skew * skew + 1;
+  int digits = 9;
+  char a[32], b[32];
+  do {
+    std::snprintf(a, sizeof a, "%.*g", digits, kurt);
+    std::snprintf(b, sizeof b, "%.*g", digits, boundary);
+  } while (std::strcmp(a, b) == 0 && ++digits <= 17);
   return fail(out, KORVATH_E_IMPOSSIBLE, 3,
-              "kurt = %.9g is below skew^2 + 1 = %.9g: no distribution has "
+              "kurt = %s is below skew^2 + 1 = %s: no distribution has "
               "these moments",
-              kurt, skew * skew + 1);
+              a, b);
 }
 
 int fail(korvath_fitted& out, int status, int argument, const char* format,
