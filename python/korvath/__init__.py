@@ -35,7 +35,7 @@ from ._fit import ExactFit, ExactFits, fit, fit_exact, fit_sb, fit_su, \
     moments_sb
 from ._library import LibraryNotFoundError
 from .data import DataFit, GoodnessOfFit, fit_data, goodness_of_fit, \
-    plot_fit, sample_moments
+    log_likelihood, plot_fit, sample_moments
 
 
 
@@ -81,6 +81,7 @@ __all__ = [
     "fit_sb",
     "fit_su",
     "goodness_of_fit",
+    "log_likelihood",
     "moments_sb",
     "plot_fit",
     "sample_moments",

@@ -28,6 +28,7 @@ from ._inputs import as_real_array
 from ._library import CurveStruct, MESSAGE_SIZE, MomentsStruct, library
 
 __all__ = ["DataFit", "GoodnessOfFit", "fit_data", "goodness_of_fit",
+           "log_likelihood",
            "plot_fit", "sample_moments"]
 
 PLAIN, CORRECTED = 0, 1
@@ -71,6 +72,7 @@ _SIGNATURES = {
     "korvath_fit_data_moments": [_P, _P, _N, _INT, _INT, _P],
     "korvath_fit_data_percentiles": [_P, _N, _D, _P, _P],
     "korvath_goodness_of_fit": [_C, _P, _N, _INT, _P, _P],
+    "korvath_log_likelihood": [_C, _P, _P, _N, _P],
 }
 _bind_lock = threading.Lock()
 _bound = None
@@ -332,6 +334,56 @@ def fit_data(x, method="moments", exact=True, weights=None, bias=True,
         quantiles=tuple(out.quantiles) if method == "percentiles" else None,
         ratio=out.ratio if method == "percentiles" else None,
         below=out.below, above=out.above, message=_text(out))
+
+
+def log_likelihood(curve, x, weights=None, nan_policy="raise"):
+    """The log-likelihood of the curve for the data: the sum of
+    w ln f(x) over the values, from the library's log density (so densities
+    that underflow keep their digits), -inf when a value lies outside the
+    range of an SL or SB curve (for a two-point curve the log probability
+    mass).
+
+    Parameters
+    ----------
+    curve : Curve
+        The curve.
+    x : array_like
+        The values (masked values left out).
+    weights : array_like, optional
+        Frequency weights of x's shape, finite and >= 0 (weight 2 counts a
+        value twice, weight 0 leaves it out).
+    nan_policy : {"raise", "omit"}, optional
+        As in sample_moments.
+
+    Returns
+    -------
+    float
+        ln L.
+
+    Examples
+    --------
+    >>> normal = korvath.Curve(korvath.Family.NORMAL, 0.0, 1.0, 0.0, 0.0)
+    >>> round(korvath.log_likelihood(normal, [0.0, 1.0]), 6)
+    -2.337877
+    """
+    if not isinstance(curve, Curve):
+        raise TypeError(f"curve must be a korvath.Curve, not "
+                        f"{type(curve).__name__}")
+    x, w = _prepared(x, weights, nan_policy)
+    bad = np.flatnonzero(~np.isfinite(x))
+    if bad.size:
+        raise KorvathError(f"value {bad[0]} is {x[bad[0]]}: the data must be "
+                           f"finite numbers (nan_policy='omit' leaves NaN "
+                           f"out)", 4, "korvath_log_likelihood")
+    out = ctypes.c_double()
+    status = _lib().korvath_log_likelihood(curve, _address(x), _address(w),
+                                           x.size, ctypes.byref(out))
+    if status:
+        text = _lib().korvath_status_text(status).decode("utf-8", "replace")
+        if w is not None and status == KorvathError.ARGUMENT:
+            text = "weights must be finite and not negative"
+        raise KorvathError(text, status, "korvath_log_likelihood")
+    return out.value
 
 
 def goodness_of_fit(curve, x, fitted=False, nan_policy="raise"):
