@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "plot_layout.hpp"
+
 namespace korvath::cli {
 
 struct Rgb {
@@ -20,14 +22,8 @@ constexpr Rgb hex(unsigned v) {
           static_cast<std::uint8_t>(v)};
 }
 
-struct Point {
-  double x, y;
-};
-
-// A rectangle [left, right) x [top, bottom) in pixels; y grows downwards.
-struct Rect {
-  double left, top, right, bottom;
-};
+using layout::Point;
+using layout::Rect;
 
 // Pixel (i, j) covers [i, i + 1) x [j, j + 1); its centre is (i + 0.5, j + 0.5).
 //

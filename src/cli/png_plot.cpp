@@ -12,6 +12,7 @@
 
 #include "canvas.hpp"
 #include "plot.hpp"
+#include "plot_layout.hpp"
 #include "ticks.hpp"
 
 namespace korvath::cli {
@@ -20,8 +21,7 @@ namespace korvath::cli {
 
 namespace {
 
-constexpr int figure_width = 1100, figure_height = 440;
-constexpr double px_per_pt = 100.0 / 72;
+using namespace layout;
 
 const Rgb black = hex(0x000000);
 const Rgb white = hex(0xffffff);
@@ -29,92 +29,6 @@ const Rgb bar_fill = hex(0xc6d7ea);
 const Rgb bar_edge = hex(0x5a7fa8);
 const Rgb curve_red = hex(0xc0392b);
 const Rgb dot_blue = hex(0x2c5d8f);
-
-constexpr double title_pt = 12, label_pt = 10, tick_pt = 10, min_pt = 8;
-constexpr double tick_length = 3.5 * px_per_pt;
-constexpr double tick_pad = 3.5 * px_per_pt;
-constexpr double em = label_pt * px_per_pt;  // legend spacing unit
-
-const double density_width = 2 * px_per_pt;
-// Bar edges lie on pixel centres, one pixel wide, so that they stay sharp.
-const double bar_edge_width = 1;
-const double dot_radius = 2.0;
-const double line_width = 1.2 * px_per_pt;
-const std::vector<double> dashes = {3.7 * line_width, 1.6 * line_width};
-
-struct Range {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-  void add(double v) {
-    if (std::isfinite(v)) {
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-  }
-  // Widened by share of its span on each side; a range of one value or none
-  // gets a span of its own.
-  Range padded(double share) const {
-    Range r = *this;
-    if (!(r.hi >= r.lo)) {
-      r.lo = -1;
-      r.hi = 1;
-    } else if (r.hi == r.lo) {
-      const double d = r.lo != 0 ? std::fabs(r.lo) * 0.1 : 1;
-      r.lo -= d;
-      r.hi += d;
-    }
-    const double d = (r.hi - r.lo) * share;
-    return {r.lo - d, r.hi + d};
-  }
-};
-
-// One panel: its frame in pixels (the spines lie on the pixel columns left
-// and right, the rows top and bottom) and its data ranges.
-struct Axes {
-  double left, top, right, bottom;
-  Range x, y;
-  double px(double v) const {
-    return left + 0.5 + (v - x.lo) / (x.hi - x.lo) * (right - left);
-  }
-  double py(double v) const {
-    return bottom + 0.5 - (v - y.lo) / (y.hi - y.lo) * (bottom - top);
-  }
-  Point at(double u, double v) const { return {px(u), py(v)}; }
-  Rect clip() const { return {left, top, right + 1, bottom + 1}; }
-};
-
-enum class Handle { line, dashed, patch, dot };
-enum class Corner { upper_right, upper_left, lower_right, lower_left };
-
-// Legend spacing, as matplotlib's in units of the font size.
-constexpr double legend_handle = 2 * em, legend_gap = 0.8 * em;
-constexpr double legend_pad = 0.4 * em, legend_inset = 0.5 * em;
-constexpr double legend_spacing = 0.5 * em;
-
-struct LegendEntry {
-  Handle handle;
-  std::string label;
-};
-
-// What a legend must not hide: points of the drawn data, and the bars as
-// rectangles.
-struct Obstacles {
-  std::vector<Point> points;
-  std::vector<Rect> bars;
-  double cost(Rect box) const {
-    double c = 0;
-    for (const Point& p : points) {
-      c += p.x >= box.left && p.x < box.right && p.y >= box.top &&
-           p.y < box.bottom;
-    }
-    for (const Rect& b : bars) {
-      if (b.left < box.right && b.right > box.left && b.top < box.bottom) {
-        c += 4 * (std::min(b.right, box.right) - std::max(b.left, box.left));
-      }
-    }
-    return c;
-  }
-};
 
 class Figure {
  public:
@@ -348,19 +262,6 @@ Layout make_layout(Figure* fig, const Range (&x)[2], const Range (&y)[2],
     }
   }
   return l;
-}
-
-// The histogram's bars in pixels, their edges on pixel centres.
-std::vector<Rect> bar_rects(const Axes& a, const std::vector<double>& edges,
-                            const std::vector<double>& heights) {
-  std::vector<Rect> bars;
-  const auto snap = [](double v) { return std::floor(v) + 0.5; };
-  for (std::size_t i = 0; i < heights.size(); ++i) {
-    if (heights[i] <= 0) continue;
-    bars.push_back({snap(a.px(edges[i])), snap(a.py(heights[i])),
-                    snap(a.px(edges[i + 1])), a.py(0)});
-  }
-  return bars;
 }
 
 // The density curve in pixels. Far above the frame the curve is clipped; a
