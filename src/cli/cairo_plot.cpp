@@ -447,62 +447,6 @@ class Figure {
   Font* font_;
 };
 
-// Where everything goes, for given data ranges.
-struct Layout {
-  std::array<Axes, 2> axes;
-  std::array<Ticks, 2> xticks, yticks;
-  double title_baseline, axes_title_baseline, xlabel_baseline;
-  std::array<double, 2> ylabel_baseline;
-};
-
-constexpr double margin = 8;  // around the figure
-
-Layout make_layout(Figure* fig, const Range (&x)[2], const Range (&y)[2],
-                   bool has_note) {
-  Font* font = fig->font();
-  Layout l;
-  const double title_line = font->line_height(title_pt);
-  const double label_line = font->line_height(label_pt);
-  const double descent = label_line - font->ascent(label_pt);
-  const double cap = font->cap_height(tick_pt);
-  l.title_baseline = margin + font->ascent(title_pt);
-  l.axes_title_baseline = margin + title_line + 12 + font->ascent(title_pt);
-  const double top = std::round(l.axes_title_baseline + 9);
-  // From the bottom spine down: ticks, their labels, the axis label and the
-  // note, the same in both panels.
-  const int below_lines = has_note ? 2 : 1;
-  const double bottom = std::round(
-      figure_height - margin + 2 - descent - (below_lines - 1) * label_line -
-      (label_line + 2) - cap - tick_pad - tick_length - 1);
-  l.xlabel_baseline =
-      bottom + 1 + tick_length + tick_pad + cap + label_line + 2;
-  const double half = figure_width / 2.0;
-  for (int p = 0; p < 2; ++p) {
-    Axes& a = l.axes[p];
-    const double x0 = p * half, x1 = x0 + half;
-    a.x = x[p];
-    a.y = y[p];
-    a.top = top;
-    a.bottom = bottom;
-    double widest;
-    l.yticks[p] = fig->y_ticks(a.y, top, bottom, &widest);
-    l.ylabel_baseline[p] = x0 + margin + font->ascent(label_pt);
-    a.left = std::round(l.ylabel_baseline[p] + descent + 6 + widest + tick_pad +
-                        tick_length);
-    a.right = std::round(x1 - 20);
-    // The last tick label stays inside the panel.
-    for (int tries = 0; tries < 3; ++tries) {
-      l.xticks[p] = fig->x_ticks(a.x, a.left, a.right);
-      if (l.xticks[p].values.empty()) break;
-      const double end = a.px(l.xticks[p].values.back()) +
-                         font->width(l.xticks[p].labels.back(), tick_pt) / 2;
-      if (end <= x1 - 4) break;
-      a.right = std::round(a.right - (end - (x1 - 4)));
-    }
-  }
-  return l;
-}
-
 // The density's line in pixels. Far above the frame the line is clipped; a
 // bounded coordinate keeps its segments short.
 std::vector<Point> curve_points(const Axes& a, const DensityLine& line) {
