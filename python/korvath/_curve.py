@@ -42,8 +42,8 @@ class Family(enum.IntEnum):
         except OSError:  # no library: the same names, as the library has them
             return _LABELS[self]
 
-    def __format__(self, spec):
-        return format(str(self), spec)
+    def __format__(self, format_spec):
+        return format(str(self), format_spec)
 
 
 _LABELS = {Family.SL: "SL", Family.SU: "SU", Family.SB: "SB",

@@ -146,6 +146,16 @@ def _prepared(x, weights, nan_policy):
     return x, w
 
 
+def _refuse_not_finite(x, routine):
+    """KorvathError naming the first value of x that is not finite (in the
+    library's words), for the callers that read x before the library does."""
+    bad = np.flatnonzero(~np.isfinite(x))
+    if bad.size:
+        raise KorvathError(f"value {bad[0]} is {x[bad[0]]}: the data must be "
+                           f"finite numbers (nan_policy='omit' leaves NaN "
+                           f"out)", KorvathError.NOT_FINITE, routine)
+
+
 def _corrected_fault(status, out):
     """The fault of a moment fit to corrected sample moments (bias=False)
     that no distribution has: the corrected kurtosis of a small or
@@ -370,11 +380,7 @@ def log_likelihood(curve, x, weights=None, nan_policy="raise"):
         raise TypeError(f"curve must be a korvath.Curve, not "
                         f"{type(curve).__name__}")
     x, w = _prepared(x, weights, nan_policy)
-    bad = np.flatnonzero(~np.isfinite(x))
-    if bad.size:
-        raise KorvathError(f"value {bad[0]} is {x[bad[0]]}: the data must be "
-                           f"finite numbers (nan_policy='omit' leaves NaN "
-                           f"out)", 4, "korvath_log_likelihood")
+    _refuse_not_finite(x, "korvath_log_likelihood")
     out = ctypes.c_double()
     status = _lib().korvath_log_likelihood(curve, _address(x), _address(w),
                                            x.size, ctypes.byref(out))
@@ -483,11 +489,7 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
     x, _ = _prepared(x, None, nan_policy)
     if x.size == 0:
         raise ValueError("x has no values")
-    bad = np.flatnonzero(~np.isfinite(x))
-    if bad.size:
-        raise KorvathError(f"value {bad[0]} is {x[bad[0]]}: the data must be "
-                           f"finite numbers (nan_policy='omit' leaves NaN "
-                           f"out)", 4, "plot_fit")
+    _refuse_not_finite(x, "plot_fit")
     lo, hi = float(x.min()), float(x.max())
     origin, origin_text = _origin(lo, hi)
     fig = Figure(figsize=(11, 4.4))
