@@ -44,6 +44,30 @@ class DataFit(C.Structure):
         ("below", C.c_size_t), ("above", C.c_size_t), ("message", C.c_char * 200)]
 
 
+BARE_PARSE = r"""
+#include <charconv>
+#include <cstdio>
+#include <vector>
+int main(int, char** argv) {
+  std::FILE* f = std::fopen(argv[1], "rb");
+  std::fseek(f, 0, SEEK_END);
+  std::vector<char> text(static_cast<std::size_t>(std::ftell(f)));
+  std::fseek(f, 0, SEEK_SET);
+  if (std::fread(text.data(), 1, text.size(), f) != text.size()) return 1;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  double sum = 0, v;
+  while (p < end) {
+    const char* eol = p;
+    while (eol < end && *eol != '\n') ++eol;
+    if (std::from_chars(p, eol, v).ec == std::errc()) sum += v;
+    p = eol + 1;
+  }
+  std::printf("%g\n", sum);
+}
+"""
+
+
 def best(f, runs=5):
     times = []
     for _ in range(runs):
@@ -97,7 +121,19 @@ def main():
             with open(path, "rb") as f:
                 while f.read(1 << 20):
                     pass
-        rows = [("reading the file (Python, 1 MB blocks)", read_only)]
+        # The bare parse: the file read whole and every line parsed by
+        # std::from_chars, nothing kept but the sum (a process, as the
+        # command is).
+        parse = os.path.join(d, "parse")
+        source = os.path.join(d, "parse.cpp")
+        with open(source, "w") as f:
+            f.write(BARE_PARSE)
+        subprocess.run(["c++", "-O2", "-std=c++20", source, "-o", parse],
+                       check=True)
+        rows = [("reading the file (Python, 1 MB blocks)", read_only),
+                ("parsing it (fread whole, std::from_chars per line)",
+                 lambda: subprocess.run([parse, path], check=True,
+                                        stdout=subprocess.DEVNULL))]
         for method in ("moments", "percentiles"):
             rows.append(("korvath data FILE --method " + method,
                          lambda m=method: subprocess.run(

@@ -4,7 +4,9 @@
 # all benchmarks interleaved at random, the best of each kept), times jnsn_
 # and mom_ on 1, 2, 4 ... nproc threads, counts the operations of every case,
 # measures jnsn_ over the moment plane for docs/jnsn_cost.png, and prints the
-# tables of BENCHMARKS.md (also written to build/bench/results/report.md).
+# tables of BENCHMARKS.md (also written to build/bench/results/report.md);
+# then the array functions and the fits from Python (bench/array_bench.py,
+# into build/bench/results/arrays.md).
 #
 #   bench/run.sh     (KORVATH_BENCH_CORE=N pins the single-thread runs to
 #                    processor N instead of 1; 0 takes most interrupts)
@@ -42,3 +44,6 @@ taskset -c "$core" "$bin/jnsn_map" > "$out/jnsn_map.txt"
 gnuplot -e "data='$out/jnsn_map.txt'; png='docs/jnsn_cost.png'" bench/jnsn_cost.gp
 python3 bench/count_ops.py build/bench "$out/op_counts.json"
 python3 bench/report.py "$out" | tee "$out/report.md"
+# The array functions beside SciPy, NumPy and a memory copy; the exact fit
+# over many sets on 1 ... nproc threads; the fits from data.
+/usr/bin/python3 bench/array_bench.py build/bench | tee "$out/arrays.md"

@@ -157,6 +157,30 @@ KORVATH_CURVES_API int korvath_sample_uniform(const korvath_curve *c,
                                               const double *uniform,
                                               double *out, size_t n);
 
+/* ---- Threads of the array functions and of korvath_fit_exact_many ----
+ * Arrays of more than 16384 values are computed in blocks on a pool of
+ * threads kept by the library; each value's result is the same whatever the
+ * number of threads. The count used is, in order: the count given to
+ * korvath_array_call for that call, else the process setting of
+ * korvath_set_threads, else the environment variable KORVATH_THREADS (read
+ * at the first call), else every processor the process may run on. A call
+ * made from one of the pool's own threads runs on its caller's thread. */
+
+/* The process setting: threads > 0 that many, 0 every processor;
+ * KORVATH_E_ARGUMENT for a negative count. */
+KORVATH_CURVES_API int korvath_set_threads(int threads);
+/* The number of threads a call from the calling thread uses now. */
+KORVATH_CURVES_API int korvath_threads(void);
+/* f(c, in, out, n) on threads threads (0: the setting), for hosts that run
+ * in parallel workers of their own and want one thread in each. */
+KORVATH_CURVES_API int korvath_array_call(korvath_array_function f,
+                                     const korvath_curve *c, const double *in,
+                                     double *out, size_t n, int threads);
+/* The instruction set of the array functions' vector kernels on this
+ * processor: "avx512f", "avx2", "sse2", or "scalar" where there are none
+ * (a static string). */
+KORVATH_CURVES_API const char *korvath_simd(void);
+
 /* The standard normal distribution itself: Phi, its upper tail, their
  * logarithms and the quantile (relative error about 1e-15, subnormal
  * probabilities included). */

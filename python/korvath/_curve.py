@@ -83,29 +83,99 @@ def _status_text(status):
     return library().korvath_status_text(status).decode("utf-8", "replace")
 
 
+# The scalars that go to the library as they are: Python's float and
+# NumPy's float64 (a subclass of float, what indexing a float64 array gives).
+_FLOATS = (float, np.float64)
+
+
+def _korvath_array_call():
+    """korvath_array_call(function, curve, in, out, n, threads): one array
+    call on a given number of threads."""
+    apply = library().korvath_array_call
+    if apply.argtypes is None:
+        apply.argtypes = (ctypes.c_void_p, ctypes.POINTER(CurveStruct),
+                          ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t,
+                          ctypes.c_int)
+        apply.restype = ctypes.c_int
+    return apply
+
+
+def _call_threads(threads):
+    """The count of threads of one array call: 0 is every core the process
+    may run on, as for the fits."""
+    from ._fit import _cores, thread_count  # _fit imports this module
+    threads = thread_count(threads)
+    return threads if threads > 0 else max(_cores(), 1)
+
+
+def _out_array(out, shape):
+    """``out`` checked: a writable, C-contiguous float64 ndarray of the
+    argument's shape."""
+    if not isinstance(out, np.ndarray) or isinstance(out, np.ma.MaskedArray):
+        raise TypeError(f"out must be a NumPy array of float64, not "
+                        f"{type(out).__name__}")
+    if out.dtype != np.float64:
+        raise TypeError(f"out must be an array of float64, not of {out.dtype}")
+    if out.shape != shape:
+        raise ValueError(f"out has the shape {out.shape}; the argument has "
+                         f"{shape}")
+    if not out.flags.c_contiguous or not out.flags.writeable:
+        raise ValueError("out must be a writable, C-contiguous array")
+    return out
+
+
 def _elementwise(name, argument, doc, example):
     """A method that applies korvath_<name> to a scalar or an array."""
     cname = "korvath_" + name
 
-    def method(self, x):
+    def scalar(self, x):
+        buffers, at_in, at_out = _scalar_buffers()
+        buffers[0] = x
+        status = getattr(library(), cname)(self, at_in, at_out, 1)
+        if status:
+            raise self._fault(status, cname)
+        return buffers[1]
+
+    def method(self, x, out=None, *, threads=None):
+        if type(x) in _FLOATS and out is None:
+            return scalar(self, x)
         if isinstance(x, np.ma.MaskedArray):
+            if out is not None:
+                raise TypeError("out is not accepted with a masked array")
             # the values under the mask are computed and stay masked
-            return np.ma.MaskedArray(method(self, np.ma.getdata(x)),
-                                     mask=np.ma.getmaskarray(x).copy())
+            return np.ma.MaskedArray(
+                method(self, np.ma.getdata(x), threads=threads),
+                mask=np.ma.getmaskarray(x).copy())
         x = real(x, argument)
+        if threads is not None:
+            threads = _call_threads(threads)
         function = getattr(library(), cname)
-        if type(x) is float:
-            buffers, at_in, at_out = _scalar_buffers()
-            buffers[0] = x
-            status = function(self, at_in, at_out, 1)
-            if status:
-                raise self._fault(status, cname)
-            return buffers[1]
         if is_dask(x):
-            return x.map_blocks(functools.partial(method, self),
-                                dtype=np.float64)
-        out = np.empty(x.shape)
-        status = function(self, x.ctypes.data, out.ctypes.data, x.size)
+            if out is not None:
+                raise TypeError("out is not accepted with a Dask array")
+            # Each block on one thread unless asked: Dask's workers are the
+            # parallelism, and the library's threads would oversubscribe.
+            return x.map_blocks(
+                functools.partial(method, self,
+                                  threads=1 if threads is None else threads),
+                dtype=np.float64)
+        if type(x) is float:
+            if out is None:
+                return scalar(self, x)
+            x = np.array(x)
+        if out is None:
+            out = np.empty(x.shape)
+        else:
+            out = _out_array(out, x.shape)
+            if x.ctypes.data != out.ctypes.data and \
+                    np.may_share_memory(x, out):
+                x = x.copy()  # the library reads and writes element by element
+        if threads is None:
+            status = function(self, x.ctypes.data, out.ctypes.data, x.size)
+        else:
+            status = _korvath_array_call()(
+                ctypes.cast(function, ctypes.c_void_p), self, x.ctypes.data,
+                out.ctypes.data, x.size, threads)
         if status:
             raise self._fault(status, cname)
         return out
@@ -117,6 +187,14 @@ def _elementwise(name, argument, doc, example):
         ----------
         {argument} : float, array_like or Dask array
             Real numbers (NaN gives NaN).
+        out : ndarray, optional
+            A writable, C-contiguous float64 array of the argument's shape
+            that receives the result (it may be the argument itself); it is
+            returned.
+        threads : int, optional
+            The library's threads for this call (0: every core); by default
+            the library's setting (``KORVATH_THREADS``, else every core), and
+            one thread in each block of a Dask array.
 
         Returns
         -------

@@ -112,8 +112,13 @@ def _outcome(status, fitted, routine, three_moment_hint=False):
     raise _fault(status, fitted, routine, three_moment_hint)
 
 
+# The scalars that go to the library as they are: Python's float and
+# NumPy's float64 (a subclass of float, what indexing a float64 array gives).
+_FLOATS = (float, np.float64)
+
+
 def _real(value, name):
-    return value if type(value) is float else real_scalar(value, name)
+    return value if type(value) in _FLOATS else real_scalar(value, name)
 
 
 def _flag(value, name):
@@ -212,19 +217,19 @@ def fit(mean, sd, skew, kurt=None, *, exact=True, threads=0):
         exact = _flag(exact, "exact")
     if threads != 0 or type(threads) is not int:
         thread_count(threads)  # checked for one fit too, though unused
-    if type(mean) is not float or type(sd) is not float or \
-            type(skew) is not float or \
-            (kurt is not None and type(kurt) is not float):
+    if type(mean) not in _FLOATS or type(sd) not in _FLOATS or \
+            type(skew) not in _FLOATS or \
+            (kurt is not None and type(kurt) not in _FLOATS):
         if any(_is_array(v) for v in (mean, sd, skew, kurt)):
             return _fit_arrays(mean, sd, skew, kurt, exact, threads)
-    if type(mean) is not float:
+    if type(mean) not in _FLOATS:
         mean = real_scalar(mean, "mean")
-    if type(sd) is not float:
+    if type(sd) not in _FLOATS:
         sd = real_scalar(sd, "sd")
-    if type(skew) is not float:
+    if type(skew) not in _FLOATS:
         skew = real_scalar(skew, "skew")
     lib = _lib or _loaded()
-    if kurt is not None and type(kurt) is not float:
+    if kurt is not None and type(kurt) not in _FLOATS:
         kurt = real_scalar(kurt, "kurt")
     if exact and kurt is not None:
         try:
@@ -420,8 +425,8 @@ def fit_exact(mean, sd, skew, kurt, *, threads=0):
     """
     if threads != 0 or type(threads) is not int:
         thread_count(threads)  # checked for one fit too, though unused
-    if type(mean) is float and type(sd) is float and type(skew) is float \
-            and type(kurt) is float:
+    if type(mean) in _FLOATS and type(sd) in _FLOATS and \
+            type(skew) in _FLOATS and type(kurt) in _FLOATS:
         return _exact_one(mean, sd, skew, kurt)
     shape, values = real_arrays((mean, sd, skew, kurt), ARGUMENT_NAMES)
     if shape is None:

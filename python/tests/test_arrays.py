@@ -197,6 +197,99 @@ class RandomVariates(unittest.TestCase):
                     SU.rvs(3, random_state=state)
 
 
+class OutAndThreads(unittest.TestCase):
+    """out= receives the result without a new array; threads= sets the
+    library's threads of one call, whose result does not depend on it."""
+
+    X = np.linspace(-30, 40, 100003)  # beyond one block of the pool
+
+    def test_out_receives_the_result_and_is_returned(self):
+        for m in ("cdf", "sf", "pdf", "logpdf", "ppf", "isf"):
+            arg = self.X if m not in ("ppf", "isf") else \
+                np.linspace(0, 1, self.X.size)
+            with self.subTest(method=m):
+                want = getattr(SU, m)(arg)
+                out = np.full(arg.shape, np.nan)
+                self.assertIs(getattr(SU, m)(arg, out=out), out)
+                np.testing.assert_array_equal(out, want)
+                same = arg.copy()  # in place
+                self.assertIs(getattr(SU, m)(same, out=same), same)
+                np.testing.assert_array_equal(same, want)
+
+    def test_overlapping_out_reads_the_argument_before_writing(self):
+        buffer = np.linspace(-3, 3, 1001)
+        want = SU.cdf(buffer[:-1])
+        got = SU.cdf(buffer[:-1], out=buffer[1:])
+        np.testing.assert_array_equal(got, want)
+
+    def test_out_for_a_scalar_and_a_list(self):
+        out = np.empty(())
+        self.assertIs(SU.cdf(0.5, out=out), out)
+        self.assertEqual(float(out), SU.cdf(0.5))
+        out = np.empty(3)
+        SU.pdf([0.0, 1, 2], out=out)
+        np.testing.assert_array_equal(out, SU.pdf(np.array([0.0, 1, 2])))
+
+    def test_unfit_out_is_refused(self):
+        x = np.linspace(0, 1, 6)
+        cases = [("a list", [0.0] * 6, TypeError),
+                 ("float32", np.empty(6, np.float32), TypeError),
+                 ("another shape", np.empty((2, 3)), ValueError),
+                 ("not contiguous", np.empty(12)[::2], ValueError),
+                 ("read-only", np.empty(6), ValueError),
+                 ("masked", np.ma.zeros(6), TypeError)]
+        cases[4][1].flags.writeable = False
+        for what, out, error in cases:
+            with self.subTest(out=what):
+                with self.assertRaises(error):
+                    SU.cdf(x, out=out)
+        with self.assertRaises(TypeError):
+            SU.cdf(np.ma.masked_array(x), out=np.empty(6))
+
+    def test_every_thread_count_gives_the_same_bits(self):
+        want = SU.cdf(self.X, threads=1)
+        for threads in (2, 7, 0):
+            with self.subTest(threads=threads):
+                got = SU.cdf(self.X, threads=threads)
+                self.assertEqual(got.tobytes(), want.tobytes())
+        for bad, error in ((-1, ValueError), (1.5, TypeError),
+                           (True, TypeError)):
+            with self.subTest(threads=bad):
+                with self.assertRaises(error):
+                    SU.cdf(self.X, threads=bad)
+
+    def test_the_count_reaches_the_library_and_0_is_every_core(self):
+        import os
+        import korvath._curve as curve_module
+        seen = []
+        real_call = curve_module._korvath_array_call
+
+        def recording():
+            call = real_call()
+            return lambda *args: (seen.append(args[-1]), call(*args))[1]
+        curve_module._korvath_array_call = recording
+        try:
+            for threads in (1, 3, 0):
+                SU.cdf(self.X[:10], threads=threads)
+        finally:
+            curve_module._korvath_array_call = real_call
+        self.assertEqual(seen, [1, 3, len(os.sched_getaffinity(0))])
+
+    def test_numpy_float64_scalars_take_the_float_path(self):
+        v = np.float64(0.75)
+        got = SU.ppf(v)
+        self.assertIs(type(got), float)
+        self.assertEqual(got, SU.ppf(0.75))
+        fitted = korvath.fit(np.float64(1.0), np.float64(2.0),
+                             np.float64(0.5), np.float64(4.0))
+        self.assertEqual(fitted, korvath.fit(1.0, 2.0, 0.5, 4.0))
+        exact = korvath.fit_exact(*map(np.float64, (1.0, 2.0, 0.5, 4.0)))
+        self.assertEqual(exact.curve, korvath.fit_exact(1.0, 2.0, 0.5,
+                                                        4.0).curve)
+        with self.assertRaises(korvath.KorvathError):
+            korvath.fit(np.float64("nan"), 1.0, 0.0, 3.0)
+
+
 @unittest.skipIf(da is None, "dask is not installed (Debian: python3-dask)")
 class Dask(unittest.TestCase):
     def test_chunk_by_chunk_gives_the_array_results(self):
@@ -219,6 +312,31 @@ class Dask(unittest.TestCase):
         np.testing.assert_array_equal(got, SU.cdf(np.linspace(-1, 1, 64)))
         import pickle
         self.assertEqual(pickle.loads(pickle.dumps(SU)), SU)
+
+    def test_each_block_runs_on_one_library_thread_unless_asked(self):
+        import korvath._curve as curve_module
+        seen = []
+        real_apply = curve_module._korvath_array_call
+
+        def recording():
+            apply = real_apply()
+
+            def call(*args):
+                seen.append(args[-1])
+                return apply(*args)
+            return call
+        x = da.from_array(np.linspace(-1, 1, 4000), chunks=1000)
+        curve_module._korvath_array_call = recording
+        try:
+            SU.cdf(x).compute(scheduler="threads")
+            # (Dask also calls once on an empty block for the result type)
+            self.assertGreaterEqual(len(seen), 4)
+            self.assertEqual(set(seen), {1})
+            seen.clear()
+            SU.cdf(x, threads=3).compute(scheduler="threads")
+            self.assertEqual(set(seen), {3})
+        finally:
+            curve_module._korvath_array_call = real_apply
 
     def test_a_dask_array_of_strings_is_refused(self):
         with self.assertRaises(TypeError):

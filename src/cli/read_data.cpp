@@ -397,6 +397,10 @@ ReadFault read_column(const std::string& path, const ReadOptions& options,
   bool any_line = false;
   std::size_t data_columns = 0, data_line = 0;
   try {
+    // At most one value a line: room for them at once, without the copies
+    // of a growing vector.
+    out->values.reserve(
+        static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
     while (lines.next(&line)) {
       const std::size_t n = lines.number();
       if (lines.holds_nul()) {
@@ -405,28 +409,42 @@ ReadFault read_column(const std::string& path, const ReadOptions& options,
       }
       if (skipped(line)) continue;
       any_line = true;
-      split(line, delimiter, &fields);
-      if (index >= static_cast<int>(fields.size())) {
-        return line_error(n, std::to_string(fields.size()) + " field" +
-                                 (fields.size() == 1 ? "" : "s") +
-                                 " (separated by " + delimiter_name(delimiter) +
-                                 "), no column " + std::to_string(index + 1));
+      // A line of one field without quotes, in a file of one column (most
+      // files of values), is that field: no splitting into copies.
+      std::string_view f;
+      const std::string_view t = trim(line);
+      if (data_columns == 1 && index == 0 &&
+          t.find(delimiter == ' ' ? '\t' : delimiter) ==
+              std::string_view::npos &&
+          t.find(' ') == std::string_view::npos &&
+          t.find('"') == std::string_view::npos) {
+        f = t;
+      } else {
+        split(line, delimiter, &fields);
+        if (index >= static_cast<int>(fields.size())) {
+          return line_error(n, std::to_string(fields.size()) + " field" +
+                                   (fields.size() == 1 ? "" : "s") +
+                                   " (separated by " +
+                                   delimiter_name(delimiter) + "), no column " +
+                                   std::to_string(index + 1));
+        }
+        // A line of more or fewer fields than the first line of values is no
+        // row of the table (a thousands separator, an inline comment, a stray
+        // value): reading one of its fields would take a wrong number for a
+        // right one. (A header may differ: a name with blanks in it.)
+        if (data_columns == 0) {
+          data_columns = fields.size();
+          data_line = n;
+        } else if (fields.size() != data_columns) {
+          return line_error(
+              n, std::to_string(fields.size()) + " field" +
+                     (fields.size() == 1 ? "" : "s") + " (separated by " +
+                     delimiter_name(delimiter) + "), where line " +
+                     std::to_string(data_line) + " has " +
+                     std::to_string(data_columns));
+        }
+        f = fields[index];
       }
-      // A line of more or fewer fields than the first line of values is no
-      // row of the table (a thousands separator, an inline comment, a stray
-      // value): reading one of its fields would take a wrong number for a
-      // right one. (A header may differ: a name with blanks in it.)
-      if (data_columns == 0) {
-        data_columns = fields.size();
-        data_line = n;
-      } else if (fields.size() != data_columns) {
-        return line_error(n, std::to_string(fields.size()) + " field" +
-                                 (fields.size() == 1 ? "" : "s") +
-                                 " (separated by " + delimiter_name(delimiter) +
-                                 "), where line " + std::to_string(data_line) +
-                                 " has " + std::to_string(data_columns));
-      }
-      const std::string& f = fields[index];
       if (is_missing(f)) {
         if (options.skip_missing) {
           ++out->missing;

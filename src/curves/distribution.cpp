@@ -5,15 +5,25 @@
 // x(Phi^-1(p)), isf(q) = x(-Phi^-1(q)) and pdf(x) = phi(z(x)) dz/dx. Upper
 // tails therefore never pass through 1 - p. A two-point curve puts the mass
 // 1 - delta on xi and delta on lambda; its pdf is that mass.
+//
+// Large arrays are cut into blocks that the pool's threads share; each block
+// goes through the lane kernels of the processor's widest instruction set
+// (vector/), which hand the edges of the domain back to the scalar kernels
+// here. Every element's value depends on that element alone, so the result
+// is the same whatever the thread count.
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "curves/check.hpp"
 #include "curves/family.hpp"
 #include "curves/normal.hpp"
+#include "curves/pool.hpp"
+#include "curves/vector/vector.hpp"
 #include "korvath_curves.h"
 
 namespace korvath::curves {
@@ -58,10 +68,80 @@ struct two_point {
   }
 };
 
+// The lane kernels of the widest instruction set this processor has that
+// the library was built with; none (the scalar loop) without SLEEF or off
+// x86-64. KORVATH_SIMD=scalar, sse2, avx2 or avx512f asks for one set (for
+// tests and measurements); a set the processor lacks is not taken.
+const vector::table* find_lane_table() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  const bool has_avx2 =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const bool has_avx512f = __builtin_cpu_supports("avx512f");
+  const vector::table* best = vector::sse2_table();
+  if (has_avx2 && vector::avx2_table() != nullptr) best = vector::avx2_table();
+  if (has_avx512f && vector::avx512f_table() != nullptr) {
+    best = vector::avx512f_table();
+  }
+  const char* asked = std::getenv("KORVATH_SIMD");
+  if (asked == nullptr || *asked == '\0') return best;
+  if (std::strcmp(asked, "scalar") == 0) return nullptr;
+  if (std::strcmp(asked, "sse2") == 0) return vector::sse2_table();
+  if (std::strcmp(asked, "avx2") == 0 && has_avx2) return vector::avx2_table();
+  if (std::strcmp(asked, "avx512f") == 0 && has_avx512f) {
+    return vector::avx512f_table();
+  }
+  return best;
+#else
+  return nullptr;
+#endif
+}
+
+const vector::table* lane_table() {
+  static const vector::table* const table = find_lane_table();
+  return table;
+}
+
+// The column of a family in the lane tables.
+template <class F>
+constexpr int lane_family = std::is_same_v<F, sl>   ? 0
+                            : std::is_same_v<F, su> ? 1
+                            : std::is_same_v<F, sb> ? 2
+                                                    : 3;
+
+// One element by the scalar kernel, for the lanes handed back.
+template <class Kernel, class F>
+double scalar_element(const void* curve, double v) {
+  return Kernel::template continuous<F>(*static_cast<const params*>(curve), v);
+}
+
+// Elements per block: large enough that handing a block to a thread costs
+// little beside it (some tens of microseconds of work).
+constexpr std::size_t block = 16384;
+
+// Calls body(begin, end) over [0, n) in blocks, on the pool when there is
+// more than one block and more than one thread.
+template <class Body>
+void in_blocks(std::size_t n, const Body& body) {
+  const std::size_t count = (n + block - 1) / block;
+  const int threads = count > 1 ? pool::threads() : 1;
+  if (threads <= 1) {
+    body(std::size_t(0), n);
+    return;
+  }
+  auto one = [&](std::size_t i) {
+    const std::size_t begin = i * block;
+    body(begin, n - begin < block ? n : begin + block);
+  };
+  pool::run(count, threads, one);
+}
+
+struct from_normal_kernel;
+
 // Applies a kernel elementwise. The kernel's continuous<Family>(p, v) serves
 // the four continuous families, its discrete(t, v) the two-point curve;
 // kernels without a meaning for two-point curves say so with
-// has_two_point = false.
+// has_two_point = false. Kernel::lanes names its lane kernel (-1: none).
 template <class Kernel>
 int apply(const korvath_curve* c, const double* in, double* out,
           std::size_t n) {
@@ -75,15 +155,62 @@ int apply(const korvath_curve* c, const double* in, double* out,
       return KORVATH_E_NO_TRANSFORM;
     } else {
       const two_point t(p);
-      for (std::size_t i = 0; i < n; ++i) out[i] = Kernel::discrete(t, in[i]);
+      in_blocks(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          out[i] = Kernel::discrete(t, in[i]);
+        }
+      });
     }
     return KORVATH_OK;
   }
   with_family(c->family, [&](auto family) {
     using F = decltype(family);
-    for (std::size_t i = 0; i < n; ++i) {
-      out[i] = Kernel::template continuous<F>(p, in[i]);
+    vector::kernel lanes = nullptr;
+    if constexpr (Kernel::lanes >= 0) {
+      if (const vector::table* t = lane_table()) {
+        lanes = t->kernels[Kernel::lanes][lane_family<F>];
+      }
     }
+    const vector::lane_curve lc{p.gamma,
+                                p.delta,
+                                p.lambda,
+                                p.xi,
+                                p.hi,
+                                p.lo,
+                                std::log(p.delta),
+                                std::log(p.delta) + std::log(p.lambda),
+                                &p};
+    if constexpr (Kernel::through_normal) {
+      // The normal variate first, then x(z) as from_normal computes it.
+      vector::kernel to_x = nullptr;
+      if (const vector::table* t = lane_table()) {
+        to_x = t->kernels[vector::from_normal][lane_family<F>];
+      }
+      in_blocks(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          out[i] = Kernel::normal_variate(in[i]);
+        }
+        if (to_x != nullptr) {
+          to_x(lc, out + begin, out + begin, end - begin,
+               &scalar_element<from_normal_kernel, F>);
+          return;
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+          out[i] = inside<F>(p, out[i]);
+        }
+      });
+      return 0;
+    }
+    in_blocks(n, [&](std::size_t begin, std::size_t end) {
+      if (lanes != nullptr) {
+        lanes(lc, in + begin, out + begin, end - begin,
+              &scalar_element<Kernel, F>);
+        return;
+      }
+      for (std::size_t i = begin; i < end; ++i) {
+        out[i] = Kernel::template continuous<F>(p, in[i]);
+      }
+    });
     return 0;
   });
   return KORVATH_OK;
@@ -91,6 +218,8 @@ int apply(const korvath_curve* c, const double* in, double* out,
 
 struct cdf_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = vector::cdf;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double x) {
     return normal_cdf(F::z(p, x));
@@ -100,6 +229,8 @@ struct cdf_kernel {
 
 struct sf_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = vector::sf;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double x) {
     return normal_cdf(-F::z(p, x));
@@ -109,6 +240,8 @@ struct sf_kernel {
 
 struct logcdf_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = -1;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double x) {
     return normal_logcdf(F::z(p, x));
@@ -120,6 +253,8 @@ struct logcdf_kernel {
 
 struct logsf_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = -1;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double x) {
     return normal_logcdf(-F::z(p, x));
@@ -133,6 +268,8 @@ struct logsf_kernel {
 // probability strictly inside.
 struct ppf_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = vector::ppf;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double prob) {
     return inside<F>(p, normal_quantile(prob));
@@ -144,6 +281,8 @@ struct ppf_kernel {
 
 struct isf_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = vector::isf;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double q) {
     return inside<F>(p, -normal_quantile(q));
@@ -155,6 +294,11 @@ struct isf_kernel {
 // for isf_log, without exp() where it underflows.
 struct ppf_log_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = -1;
+  static constexpr bool through_normal = true;
+  static double normal_variate(double log_p) {
+    return normal_quantile_log(log_p);
+  }
   template <class F>
   static double continuous(const params& p, double log_p) {
     return inside<F>(p, normal_quantile_log(log_p));
@@ -166,6 +310,11 @@ struct ppf_log_kernel {
 
 struct isf_log_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = -1;
+  static constexpr bool through_normal = true;
+  static double normal_variate(double log_q) {
+    return -normal_quantile_log(log_q);
+  }
   template <class F>
   static double continuous(const params& p, double log_q) {
     return inside<F>(p, -normal_quantile_log(log_q));
@@ -177,6 +326,8 @@ struct isf_log_kernel {
 
 struct pdf_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = vector::pdf;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double x) {
     const double z = F::z(p, x);
@@ -195,6 +346,8 @@ struct pdf_kernel {
 
 struct logpdf_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = vector::logpdf;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double x) {
     const double z = F::z(p, x);
@@ -209,6 +362,8 @@ struct logpdf_kernel {
 
 struct normal_score_kernel {
   static constexpr bool has_two_point = false;
+  static constexpr int lanes = vector::normal_score;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double x) {
     return F::z(p, x);
@@ -217,6 +372,8 @@ struct normal_score_kernel {
 
 struct from_normal_kernel {
   static constexpr bool has_two_point = false;
+  static constexpr int lanes = vector::from_normal;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double z) {
     return inside<F>(p, z);
@@ -227,6 +384,8 @@ struct from_normal_kernel {
 // lower value when Phi(z) falls within its mass.
 struct sample_normal_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = vector::from_normal;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double z) {
     return inside<F>(p, z);
@@ -240,6 +399,8 @@ struct sample_normal_kernel {
 // Variates from uniform ones on the open interval (0, 1), by the quantile.
 struct sample_uniform_kernel {
   static constexpr bool has_two_point = true;
+  static constexpr int lanes = vector::sample_uniform;
+  static constexpr bool through_normal = false;
   template <class F>
   static double continuous(const params& p, double u) {
     if (!(u > 0 && u < 1)) return nan;
@@ -350,6 +511,26 @@ korvath_array_function korvath_array_function_named(const char* name) {
 
 const char* korvath_array_function_name(size_t i) {
   return i < std::size(array_functions) ? array_functions[i].name : nullptr;
+}
+
+int korvath_set_threads(int threads) {
+  if (threads < 0) return KORVATH_E_ARGUMENT;
+  pool::set_threads(threads);
+  return KORVATH_OK;
+}
+
+int korvath_threads(void) { return pool::threads(); }
+
+int korvath_array_call(korvath_array_function f, const korvath_curve* c,
+                       const double* in, double* out, size_t n, int threads) {
+  if (f == nullptr || threads < 0) return KORVATH_E_ARGUMENT;
+  const pool::for_this_call scope(threads);
+  return f(c, in, out, n);
+}
+
+const char* korvath_simd(void) {
+  const vector::table* t = lane_table();
+  return t != nullptr ? t->name : "scalar";
 }
 
 double korvath_normal_cdf(double z) { return normal_cdf(z); }

@@ -27,10 +27,7 @@
 // at most four Newton iterations of 60 steps of at most 30 halvings, each
 // one quadrature of at most 139 panels.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
-#include <vector>
 
 #include "curves/check.hpp"
 #include "curves/exact/sb_start_table.hpp"
@@ -38,6 +35,7 @@
 #include "curves/fits.hpp"
 #include "curves/moments.hpp"
 #include "curves/place.hpp"
+#include "curves/pool.hpp"
 #include "curves/shape.hpp"
 #include "korvath_curves.h"
 
@@ -607,40 +605,22 @@ int korvath_fit_exact_many(const double* mean, const double* sd,
     return KORVATH_E_ARGUMENT;
   }
   if (threads < 0) return KORVATH_E_ARGUMENT;
-  // As many threads as asked, but no more than the machine has (more only
-  // contend for its cores) nor than there are chunks of work.
+  // As many threads as asked (0: the setting of korvath_set_threads), but
+  // no more than the machine has: more only contend for its cores.
+  const int count =
+      threads == 0 ? korvath::curves::pool::threads()
+                   : std::min(threads, korvath::curves::pool::processors());
+  // The sets in chunks of 32, handed out by the pool from a shared counter:
+  // costly regions of the moment plane spread over the threads, and no two
+  // threads write results next to each other.
   constexpr std::size_t chunk = 32;
-  const std::size_t cores =
-      std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
-  std::size_t count =
-      threads == 0 ? cores : std::min(static_cast<std::size_t>(threads), cores);
-  count = std::clamp<std::size_t>(
-      count, 1, std::max<std::size_t>((n + chunk - 1) / chunk, 1));
-  // The sets in chunks of 32 from a shared counter: costly regions of the
-  // moment plane spread over the threads, and no two threads write results
-  // next to each other.
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (;;) {
-      const std::size_t first = next.fetch_add(chunk);
-      if (first >= n) return;
-      const std::size_t last = std::min(first + chunk, n);
-      for (std::size_t i = first; i < last; ++i) {
-        korvath::curves::fit_exact(mean[i], sd[i], skew[i], kurt[i], out[i]);
-      }
+  auto work = [&](std::size_t c) {
+    const std::size_t first = c * chunk, last = std::min(first + chunk, n);
+    for (std::size_t i = first; i < last; ++i) {
+      korvath::curves::fit_exact(mean[i], sd[i], skew[i], kurt[i], out[i]);
     }
   };
-  // A thread that cannot be started leaves its share to the others.
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < count; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (...) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& t : pool) t.join();
+  korvath::curves::pool::run((n + chunk - 1) / chunk, count, work);
   return KORVATH_OK;
 }
 

@@ -5,10 +5,13 @@
 # one call into the curve layer and keeps the shape of x.
 
 # The curve function what over the double vector x.
-.apply_curve <- function(what, x, fit, call) {
+# With to_finish, the result keeps the attribute nan_produced for .finish().
+.apply_curve <- function(what, x, fit, call, to_finish = FALSE) {
   out <- .Call(C_korvath_apply, .curve(fit, call), x, what)
   if (is.character(out))
     stop(simpleError(out, call))
+  if (!to_finish)
+    attr(out, "nan_produced") <- NULL
   out
 }
 
@@ -27,12 +30,19 @@
 # The names and dimensions of x on out where the result has the length of x
 # (recycled parameters can make it longer), and R's warning where a number
 # that was not NaN gave NaN.
+# The curve call says whether it produced a NaN (the attribute
+# nan_produced, from its one pass over the results); otherwise the values
+# are compared here.
 .finish <- function(out, x, values, call) {
   warned <- !is.null(attr(out, "warned"))
+  produced <- attr(out, "nan_produced")
   attr(out, "warned") <- NULL
+  attr(out, "nan_produced") <- NULL
   if (length(out) != length(values))
     return(out)
-  if (!warned && any(is.nan(out) & !is.nan(values)))
+  if (is.null(produced))
+    produced <- any(is.nan(out) & !is.nan(values))
+  if (!warned && produced)
     warning(simpleWarning("NaNs produced", call))
   if (!is.null(dim(x))) {
     dim(out) <- dim(x)
@@ -143,7 +153,8 @@ djohnson <- function(x, gamma, delta, xi = 0, lambda = 1, type,
   what <- if (.flag(log, "log", call)) "logpdf" else "pdf"
   given <- c(!missing(delta), !missing(xi), !missing(lambda), !missing(type))
   if (.on_fit(gamma, fit, given, call)) {
-    out <- .apply_curve(what, values, if (is.null(fit)) gamma else fit, call)
+    out <- .apply_curve(what, values, if (is.null(fit)) gamma else fit, call,
+                        to_finish = TRUE)
   } else {
     out <- .apply_params(what, values, gamma, delta, xi, lambda, type, call)
   }
@@ -162,7 +173,8 @@ pjohnson <- function(q, gamma, delta, xi = 0, lambda = 1, type,
   }
   given <- c(!missing(delta), !missing(xi), !missing(lambda), !missing(type))
   if (.on_fit(gamma, fit, given, call)) {
-    out <- .apply_curve(what, values, if (is.null(fit)) gamma else fit, call)
+    out <- .apply_curve(what, values, if (is.null(fit)) gamma else fit, call,
+                        to_finish = TRUE)
   } else {
     out <- .apply_params(what, values, gamma, delta, xi, lambda, type, call)
   }
@@ -184,7 +196,8 @@ qjohnson <- function(p, gamma, delta, xi = 0, lambda = 1, type,
   }
   given <- c(!missing(delta), !missing(xi), !missing(lambda), !missing(type))
   if (.on_fit(gamma, fit, given, call)) {
-    out <- .apply_curve(what, values, if (is.null(fit)) gamma else fit, call)
+    out <- .apply_curve(what, values, if (is.null(fit)) gamma else fit, call,
+                        to_finish = TRUE)
   } else {
     out <- .apply_params(what, values, gamma, delta, xi, lambda, type, call)
   }

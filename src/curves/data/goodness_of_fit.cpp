@@ -23,6 +23,7 @@
 #include <limits>
 
 #include "curves/data/data.hpp"
+#include "curves/pool.hpp"
 
 namespace korvath::data {
 namespace {
@@ -130,23 +131,38 @@ int goodness_of_fit(const korvath_curve* c, const double* x, std::size_t n,
   // ln Phi(-z_(j)) with weight 2(n - j) + 1 (j from 1), so one evaluation of
   // the normal tail serves both: the smaller tail t directly, ln of it, and
   // ln(1 - t) by log1p; the log cdf only where t underflows.
-  double D = 0, sum = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double zi = z[i];
-    double u, ln_cdf, ln_sf;
-    if (zi <= 0) {
-      u = korvath_normal_cdf(zi);
-      ln_cdf = u > 0 ? std::log(u) : korvath_normal_logcdf(zi);
-      ln_sf = std::log1p(-u);
-    } else {
-      const double t = korvath_normal_sf(zi);
-      u = 1 - t;
-      ln_cdf = std::log1p(-t);
-      ln_sf = t > 0 ? std::log(t) : korvath_normal_logcdf(-zi);
+  // Beyond 2^16 values the terms are summed in 64 consecutive parts on the
+  // pool, the parts' sums then added in order: the same bits whatever the
+  // number of threads.
+  const std::size_t parts = n >= (std::size_t{1} << 16) ? 64 : 1;
+  double part_D[64] = {}, part_sum[64] = {};
+  auto terms = [&](std::size_t part) {
+    double d = 0, t_sum = 0;
+    for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+      const double zi = z[i];
+      double u, ln_cdf, ln_sf;
+      if (zi <= 0) {
+        u = korvath_normal_cdf(zi);
+        ln_cdf = u > 0 ? std::log(u) : korvath_normal_logcdf(zi);
+        ln_sf = std::log1p(-u);
+      } else {
+        const double t = korvath_normal_sf(zi);
+        u = 1 - t;
+        ln_cdf = std::log1p(-t);
+        ln_sf = t > 0 ? std::log(t) : korvath_normal_logcdf(-zi);
+      }
+      const double k = static_cast<double>(i);
+      d = std::max(d, std::max((k + 1) / N - u, u - k / N));
+      t_sum += (2 * k + 1) * ln_cdf + (2 * (N - k) - 1) * ln_sf;
     }
-    const double k = static_cast<double>(i);
-    D = std::max(D, std::max((k + 1) / N - u, u - k / N));
-    sum += (2 * k + 1) * ln_cdf + (2 * (N - k) - 1) * ln_sf;
+    part_D[part] = d;
+    part_sum[part] = t_sum;
+  };
+  curves::pool::run(parts, parts > 1 ? curves::pool::threads() : 1, terms);
+  double D = 0, sum = 0;
+  for (std::size_t part = 0; part < parts; ++part) {
+    D = std::max(D, part_D[part]);
+    sum += part_sum[part];
   }
   out->ks = D;
   out->ad = -N - sum / N;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "curves/data/data.hpp"
+#include "curves/pool.hpp"
 
 namespace korvath::data {
 namespace {
@@ -49,7 +50,10 @@ void select(double* s, std::size_t lo, std::size_t hi, const std::size_t* need,
 
 void quantiles_in_place(double* s, std::size_t n, const double* p, double* q,
                         std::size_t np) {
-  if (np > many) {
+  // Many probabilities, or many values and threads to sort them on (the
+  // selections run on one): a sort. The order statistics are the same.
+  if (np > many ||
+      (n >= (std::size_t{1} << 20) && curves::pool::threads() >= 4)) {
     sort_values(s, n);
   } else {
     std::size_t need[2 * many] = {};
