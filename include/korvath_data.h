@@ -101,6 +101,10 @@ enum { KORVATH_BY_MOMENTS = 0, KORVATH_BY_PERCENTILES = 1 };
  * near the quartiles, where sample quantiles are most stable. */
 #define KORVATH_PERCENTILE_Z 0.524
 
+/* The least sample size for which the percentile fit is steady at the
+ * default z: below it the fit succeeds with a warning in its message. */
+#define KORVATH_PERCENTILE_MIN_N 100
+
 typedef struct korvath_data_fit {
   korvath_curve curve; /* the fitted curve */
   int32_t status; /* the return value; KORVATH_W_SUBSTITUTE as korvath_fit */
@@ -151,7 +155,9 @@ KORVATH_CURVES_API int korvath_fit_data_moments(const double *x,
  * digits of the curve's quantiles. An SB or SL bound can fall inside
  * the data: the curve is returned as fitted, the values beyond it counted
  * in below / above and named in the message (their normal scores are -inf
- * or +inf, so the Anderson-Darling statistic is infinite).
+ * or +inf, so the Anderson-Darling statistic is infinite). With fewer
+ * than KORVATH_PERCENTILE_MIN_N values the message says (after those
+ * values, if any) that the fit is rough.
  * z: the normal point, 0 for KORVATH_PERCENTILE_Z; finite, > 0 and with
  * 3 z <= 5 (beyond the 99.99997 % point no sample gives a quantile).
  * work: NULL or n doubles. */
@@ -228,7 +234,24 @@ typedef struct korvath_likelihood_fit {
   double aic;
   double bic;
   int32_t parameters;
+  /* KORVATH_BY_MAXIMUM (a maximum of the likelihood), KORVATH_BY_SPACINGS
+   * (the maximum product of spacings, where the likelihood has none) or
+   * KORVATH_BY_LIMIT (the likelihood rises toward a limiting family, which
+   * the message names; the curve is far along that path). */
+  int32_t estimator;
+  int32_t iterations; /* Newton steps on the whole sample */
+  /* Which of (gamma, delta, lambda, xi) were estimated (1) or fixed (0),
+   * their standard errors from the observed information at the maximum
+   * (0 for a fixed parameter), and their covariance matrix, row-major in
+   * that order (0 in the rows and columns of fixed parameters). NaN where
+   * the information is not invertible or the estimator is not the
+   * likelihood's maximum. */
+  int32_t estimated[4];
+  double standard_error[4];
+  double covariance[16];
 } korvath_likelihood_fit;
+
+enum { KORVATH_BY_MAXIMUM = 0, KORVATH_BY_SPACINGS = 1, KORVATH_BY_LIMIT = 2 };
 
 /* The maximum-likelihood curve of a family whose range is known, so that
  * only gamma and delta (k = 2) are estimated. With h_i the data mapped to
@@ -253,6 +276,244 @@ KORVATH_CURVES_API int korvath_fit_mle_known(const double *x, size_t n,
                                              int family, double lower,
                                              double upper,
                                              korvath_likelihood_fit *out);
+
+/* The maximum-likelihood curve of a family with its range estimated too:
+ *   KORVATH_NORMAL: the mean and the sd with divisor n (k = 2);
+ *   KORVATH_SL: gamma, delta and the threshold xi (k = 3), on the side of
+ *     the data that gives the larger likelihood (lambda +1: a lower
+ *     threshold, -1: an upper one);
+ *   KORVATH_SU: gamma, delta, lambda, xi (k = 4);
+ *   KORVATH_SB: gamma, delta and both bounds (k = 4).
+ * For each location and scale the best gamma and delta are in closed form
+ * (as in korvath_fit_mle_known), so the search is over the location and
+ * scale alone: a start from the family's percentile and moment fits, a
+ * Nelder-Mead search on a thinned sample, then Newton steps with the exact
+ * derivatives on the whole sample. A fitted bound never lies inside the
+ * data. The likelihood of SL and SB is unbounded as a bound approaches the
+ * nearest value: where it has no local maximum with the bounds outside the
+ * data, the curve maximises the product of spacings (Cheng and Amin, JRSS B
+ * 45, 1983; Ranneby, Scand. J. Stat. 11, 1984), a consistent estimator that
+ * does not degenerate (estimator KORVATH_BY_SPACINGS). Where the likelihood
+ * rises toward a limiting family (an SL curve toward the normal, SU or SB
+ * toward SL), the curve is far along that path (KORVATH_BY_LIMIT) and the
+ * message names the limit, whose own fit is the better choice.
+ * Errors: as korvath_fit_mle_known (at least 2 values for the normal
+ * curve, 5 for the others; a family among these four); KORVATH_E_NO_CURVE
+ * when no search finds a curve. work: NULL or n doubles. */
+KORVATH_CURVES_API int korvath_fit_mle(const double *x, size_t n, int family,
+                                       double *work,
+                                       korvath_likelihood_fit *out);
+
+/* Confidence intervals for the percentage points x_p = ppf(p) of a
+ * likelihood fit (korvath_fit_mle or korvath_fit_mle_known), by the delta
+ * method: var x_p = g' V g with g the gradient of x_p in the estimated
+ * parameters and V their covariance; the interval is x_p -/+ z se with z
+ * the normal point of (1 + level) / 2, cut at the curve's range. estimate,
+ * lower, upper: np doubles each (any may be NULL). level in (0, 1).
+ * Errors: KORVATH_E_ARGUMENT for a NULL pointer, a level outside (0, 1), a
+ * p outside [0, 1] (a p of 0 or 1 gives the range's end as the estimate
+ * and NaN for lower and upper), or
+ * a fit without standard errors (a fit by spacings or toward a limit);
+ * KORVATH_E_CURVE for a fit that failed. */
+KORVATH_CURVES_API int korvath_quantile_intervals(
+    const korvath_likelihood_fit *fit, const double *p, size_t np, double level,
+    double *estimate, double *lower, double *upper);
+
+/* ---- The choice of family ----
+ * Every fit of the sample side by side, each with its log-likelihood, AIC,
+ * BIC and its KS and Anderson-Darling statistics (fitted to these data, so
+ * without p-values): the maximum-likelihood fits of the normal, SL, SU and
+ * SB families, then the moment fit (the core's), the exact moment fit and
+ * the percentile fit. The chosen curve is the likelihood fit with the least
+ * AIC (BIC when criterion is KORVATH_BIC); ties go to the fewer parameters,
+ * then to the earlier row. A fit by spacings (no maximum of the
+ * likelihood, as on tied or discrete data) is chosen only when no family's
+ * likelihood has a maximum. A row whose fit failed has its status and NaN
+ * figures; the choice needs one likelihood fit that succeeded. */
+enum { KORVATH_AIC = 0, KORVATH_BIC = 1 };
+enum { KORVATH_CHOICE_ROWS = 7 };
+
+typedef struct korvath_candidate {
+  korvath_curve curve;
+  int32_t
+      method; /* KORVATH_BY_MOMENTS, KORVATH_BY_PERCENTILES, KORVATH_BY_LIKELIHOOD */
+  int32_t exact;     /* moment fit: 1 for the exact fit */
+  int32_t estimator; /* likelihood fits: KORVATH_BY_MAXIMUM ...; -1 otherwise */
+  int32_t status;    /* the fit's status */
+  int32_t parameters;
+  double log_likelihood, aic, bic, ks, ad;
+  size_t below, above; /* values beyond the curve's range */
+} korvath_candidate;
+
+typedef struct korvath_choice {
+  int32_t criterion;
+  int32_t chosen; /* the row of the chosen curve, -1 when none */
+  int32_t rows;   /* KORVATH_CHOICE_ROWS */
+  korvath_candidate table[KORVATH_CHOICE_ROWS];
+  korvath_likelihood_fit best; /* the chosen likelihood fit in full */
+  int32_t status;
+  char message[200];
+} korvath_choice;
+
+/* Errors: those of the data (KORVATH_E_NOT_FINITE, KORVATH_E_ARGUMENT for
+ * fewer than 5 values or a bad criterion), KORVATH_E_NO_CURVE when no
+ * likelihood fit succeeded. work: NULL or n doubles. */
+KORVATH_CURVES_API int korvath_choose_family(const double *x, size_t n,
+                                             int criterion, double *work,
+                                             korvath_choice *out);
+
+/* ---- Parametric bootstrap ----
+ * Resamples of size n drawn from the fitted curve, each refitted by the
+ * same method, give the null distribution of the KS and Anderson-Darling
+ * statistics of a fit to its own data (the p-value is (1 + the number of
+ * resamples at least as large) / (1 + replicates)), and percentile
+ * intervals for the percentage points. The method of the fit:
+ *   method KORVATH_BY_MOMENTS (exact 0 or 1), KORVATH_BY_PERCENTILES (z,
+ *   0 for the default), KORVATH_BY_LIKELIHOOD (family, or -1 for the
+ *   choice by AIC; lower and upper the known bounds, NaN for free ones).
+ * The streams are seeded from seed and the replicate's index, so the result
+ * does not depend on threads (0: the machine's cores). */
+typedef struct korvath_method {
+  int32_t method;
+  int32_t exact;
+  int32_t family;
+  double z;
+  double lower, upper;
+} korvath_method;
+
+typedef struct korvath_bootstrap {
+  korvath_curve curve; /* the fit to the data */
+  double ks, ad;       /* its statistics */
+  double ks_pvalue, ad_pvalue;
+  size_t replicates; /* requested */
+  size_t failed;     /* resamples whose refit failed (left out) */
+  int32_t status;
+  char message[200];
+} korvath_bootstrap;
+
+/* p, lower, upper: np probabilities in (0, 1) and the interval ends at
+ * level (np may be 0 and the arrays NULL). replicates >= 19. Errors: those
+ * of the fit on the data, KORVATH_E_ARGUMENT for a bad method, level,
+ * p or replicates. */
+KORVATH_CURVES_API int korvath_bootstrap_fit(
+    const double *x, size_t n, const korvath_method *how, size_t replicates,
+    uint64_t seed, int threads, const double *p, size_t np, double level,
+    double *lower, double *upper, korvath_bootstrap *out);
+
+/* ---- Normality, the transformation to normality, capability ----
+ * The Anderson-Darling test of normality with the mean and variance
+ * estimated: with the sample mean and sd (divisor n - 1), A^2 as in
+ * korvath_goodness_of_fit of the normal curve at them, the modified
+ * statistic A* = A^2 (1 + 0.75 / n + 2.25 / n^2) and its p-value by the
+ * piecewise formula of D'Agostino and Stephens (Goodness-of-Fit Techniques,
+ * 1986, table 4.9):
+ *   A* < 0.2:         1 - exp(-13.436 + 101.14 A* - 223.73 A*^2)
+ *   0.2 <= A* < 0.34: 1 - exp(-8.318 + 42.796 A* - 59.938 A*^2)
+ *   0.34 <= A* < 0.6: exp(0.9177 - 4.279 A* - 1.38 A*^2)
+ *   A* >= 0.6:        exp(1.2937 - 5.709 A* + 0.0186 A*^2)
+ * (held at its least value beyond A* = 153.47, where the last form turns).
+ * It needs n >= 8. */
+typedef struct korvath_normality {
+  double count;
+  double mean, sd;    /* the estimates (sd with divisor n - 1) */
+  double ad;          /* A^2 */
+  double ad_modified; /* A* */
+  double pvalue;
+  int32_t status;
+  char message[200];
+} korvath_normality;
+
+/* Errors: KORVATH_E_NOT_FINITE for a NaN or infinite value,
+ * KORVATH_E_ARGUMENT for a NULL pointer, fewer than 8 values or no spread.
+ * work: NULL or n doubles. */
+KORVATH_CURVES_API int korvath_normality_test(const double *x, size_t n,
+                                              double *work,
+                                              korvath_normality *out);
+
+/* The transformation to normality (Chou, Polansky and Mason, J. Quality
+ * Technology 30, 1998, with the Anderson-Darling test for Shapiro-Wilk's):
+ * for every z of the grid z_from, z_from + z_step, ... <= z_to, the
+ * percentile fit through the sample quantiles at -3z, -z, z, 3z
+ * (korvath_fit_quantiles: the family from the ratio, the parameters in
+ * closed form), the data's normal scores under it, and the normality test
+ * of those scores; a candidate with a value on or beyond a fitted bound is
+ * invalid (never clipped). The transformation kept is the valid candidate
+ * with the largest p-value; it is adequate when that p-value reaches the
+ * criterion. The defaults (0 for each): criterion 0.10, the grid 0.25 to
+ * 1.25 in steps of 0.01. */
+typedef struct korvath_transform_row {
+  double z;
+  korvath_curve curve;
+  int32_t valid;     /* 0: a value beyond a bound, or no curve */
+  int32_t status;    /* of the percentile fit */
+  double ad, pvalue; /* of the normal scores (NaN when invalid) */
+} korvath_transform_row;
+
+typedef struct korvath_transformation {
+  korvath_curve curve; /* the transformation: z = its normal score */
+  double z;            /* its point of the grid */
+  double criterion;
+  double ad_before, p_before; /* the test of the data themselves */
+  double ad_after, p_after;   /* of the transformed data */
+  int32_t adequate;           /* 1 when p_after >= criterion */
+  int32_t needed; /* 0 when the data themselves pass (p_before >= criterion) */
+  size_t candidates, valid; /* grid points, and those that gave a curve */
+  int32_t status;
+  char message[200]; /* "" or what the answer means */
+} korvath_transformation;
+
+/* table: NULL, or room for table_size rows (the grid's rows up to that
+ * many are written; out->candidates says how many the grid has). Errors:
+ * those of the normality test, KORVATH_E_ARGUMENT for a bad criterion (not
+ * in (0, 1)) or grid (z_from > 0, z_step > 0, z_from <= z_to, 3 z_to <= 5,
+ * at most 100000 points). No adequate transformation is status KORVATH_OK
+ * with adequate 0 and the best candidate, or no curve (family -1) when none
+ * was valid. work: unused (NULL); the search allocates three copies of the
+ * data. */
+KORVATH_CURVES_API int korvath_johnson_transform(
+    const double *x, size_t n, double criterion, double z_from, double z_to,
+    double z_step, double *work, korvath_transform_row *table,
+    size_t table_size, korvath_transformation *out);
+
+/* Process capability from the specification limits lsl and usl (either
+ * may be NaN for a one-sided limit, not both) and an optional target (NaN
+ * for none), for the curve c fitted to the data x:
+ *   from the curve's percentage points (ISO 22514-2's percentile method),
+ *     with X_l, X_m, X_u the 0.135 %, 50 % and 99.865 % points (exactly
+ *     Phi(-3), 1/2 and Phi(3), so that a normal curve gives the normal
+ *     formulas):
+ *     Pp = (usl - lsl) / (X_u - X_l), Ppu = (usl - X_m) / (X_u - X_m),
+ *     Ppl = (X_m - lsl) / (X_m - X_l), Ppk = min(Ppl, Ppu), and with a
+ *     target T, Ppm = (usl - lsl) / (6 sqrt(((X_u - X_l) / 6)^2 + (X_m - T)^2));
+ *   on the transformed scale: the limits and the data mapped by the
+ *     curve's normal score, the indices of the normal case from the scores'
+ *     mean m and sd s: Pp = (zu - zl) / 6s, Ppu = (zu - m) / 3s, Ppl = (m -
+ *     zl) / 3s, Ppk their least;
+ *   the expected fraction below lsl (cdf), above usl (sf, directly, so that
+ *   parts per billion keep their digits) and outside, in parts per million,
+ *   beside the observed fractions of the data.
+ * An index that needs a missing limit is NaN. Errors: KORVATH_E_CURVE,
+ * KORVATH_E_NO_TRANSFORM for a two-point curve, KORVATH_E_NOT_FINITE,
+ * KORVATH_E_ARGUMENT (both limits missing, lsl >= usl, n < 2). */
+typedef struct korvath_capability {
+  double lsl, usl, target;
+  double x_lower, x_median, x_upper;        /* the 0.135, 50, 99.865 % points */
+  double pp, ppk, ppl, ppu, ppm;            /* percentile method */
+  double z_lsl, z_usl;                      /* the limits' normal scores */
+  double score_mean, score_sd;              /* of the data's normal scores */
+  double t_pp, t_ppk, t_ppl, t_ppu;         /* on the transformed scale */
+  double ppm_below, ppm_above, ppm_outside; /* expected, from the curve */
+  double observed_below, observed_above, observed_outside; /* ppm */
+  double count;
+  int32_t status;
+  char message[200];
+} korvath_capability;
+
+KORVATH_CURVES_API int korvath_process_capability(const korvath_curve *c,
+                                                  const double *x, size_t n,
+                                                  double lsl, double usl,
+                                                  double target,
+                                                  korvath_capability *out);
 
 #ifdef __cplusplus
 }

@@ -43,11 +43,19 @@ class Scratch {
 // Index of the first value that is not finite, or n when all are.
 std::size_t first_not_finite(const double* x, std::size_t n);
 
+// KORVATH_OK when x holds n finite values; else the status (a null pointer,
+// a value that is not finite) with the message naming the fault.
+int check_values(const double* x, std::size_t n, char (&message)[200]);
+
 // Sample quantiles at the probabilities p of the n values in sorted-or-not
 // scratch s, which the selection reorders (midpoint rule, see
 // korvath_sample_quantiles).
 void quantiles_in_place(double* s, std::size_t n, const double* p, double* q,
                         std::size_t np);
+
+// The sample quantile at p of n sorted values (midpoint rule, as
+// korvath_sample_quantiles).
+double sorted_quantile(const double* y, std::size_t n, double p);
 
 // Resets a fit result: NaN parameters and moments, no fault of the core.
 void start_fit(korvath_data_fit* out, int method);

@@ -27,6 +27,7 @@
 #include <cstddef>
 
 #include "curves/data/data.hpp"
+#include "curves/data/mle.hpp"
 #include "curves/family.hpp"
 
 namespace korvath::data {
@@ -81,6 +82,24 @@ double sum_log_density(const korvath_curve& c, const double* x, const double* w,
   if (plus_inf) return inf;
   return sum.value();
 }
+
+}  // namespace
+
+int check_values(const double* x, std::size_t n, char (&message)[200]) {
+  if (x == nullptr && n > 0) {
+    say(message, "the data pointer is null");
+    return KORVATH_E_ARGUMENT;
+  }
+  const std::size_t bad = first_not_finite(x, n);
+  if (bad < n) {
+    say(message, "value %zu is %g: the data must be finite numbers", bad,
+        x[bad]);
+    return KORVATH_E_NOT_FINITE;
+  }
+  return KORVATH_OK;
+}
+
+namespace {
 
 int log_likelihood(const korvath_curve* c, const double* x, const double* w,
                    std::size_t n, double* out) {
@@ -238,12 +257,41 @@ bool check_inside(const double* x, std::size_t n, const Map& h, double lower,
   return true;
 }
 
+// The covariance of the two estimated parameters in closed form. The h_i
+// are a normal sample with mean mu = -gamma / delta and sd sigma = 1 /
+// delta, whose estimates have variances sigma^2 / n and sigma^2 / (2 n) and
+// no covariance; by the chain rule
+//   var gamma = (1 + gamma^2 / 2) / n,  var delta = delta^2 / (2 n),
+//   cov(gamma, delta) = gamma delta / (2 n);
+// the normal curve (gamma 0, delta 1 / sigma, xi = mu) has var xi = sigma^2
+// / n, var delta = delta^2 / (2 n) and no covariance.
+void set_known_covariance(korvath_likelihood_fit* out, double n) {
+  const korvath_curve& c = out->fit.curve;
+  double* v = out->covariance;
+  for (int i = 0; i < 16; ++i) v[i] = 0;
+  out->estimator = KORVATH_BY_MAXIMUM;
+  if (c.family == KORVATH_NORMAL) {
+    out->estimated[1] = out->estimated[3] = 1;
+    v[5] = c.delta * c.delta / (2 * n);
+    v[15] = 1 / (c.delta * c.delta * n);
+  } else {
+    out->estimated[0] = out->estimated[1] = 1;
+    v[0] = (1 + c.gamma * c.gamma / 2) / n;
+    v[5] = c.delta * c.delta / (2 * n);
+    v[1] = v[4] = c.gamma * c.delta / (2 * n);
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    out->standard_error[i] = out->estimated[i] ? std::sqrt(v[5 * i]) : 0;
+  }
+}
+
 int fit_mle_known(const double* x, std::size_t n, int family, double lower,
                   double upper, korvath_likelihood_fit* out) {
   *out = korvath_likelihood_fit{};
   start_fit(&out->fit, KORVATH_BY_LIKELIHOOD);
   out->log_likelihood = out->aic = out->bic = NAN;
   out->parameters = 2;
+  clear_covariance(out);
   korvath_data_fit& f = out->fit;
   if (x == nullptr) {
     say(f.message, "the data pointer is null");
@@ -331,6 +379,7 @@ int fit_mle_known(const double* x, std::size_t n, int family, double lower,
   }
   const double ln_l = sum_log_density(c, x, nullptr, n);
   out->log_likelihood = ln_l;
+  set_known_covariance(out, count);
   out->aic = 2 * out->parameters - 2 * ln_l;
   out->bic = out->parameters * std::log(count) - 2 * ln_l;
   f.status = KORVATH_OK;

@@ -40,6 +40,8 @@
 // origin xi is the mean of the four points.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "curves/data/data.hpp"
@@ -233,6 +235,16 @@ int fit_data_percentiles(const double* x, std::size_t n, double z, double* work,
   if (status != KORVATH_OK) return status;
   count_outside(out->curve, x, nullptr, n, &out->below, &out->above);
   describe_outside(out);
+  if (n < KORVATH_PERCENTILE_MIN_N) {
+    // After the values beyond a bound, when there are any.
+    const std::size_t used = std::strlen(out->message);
+    std::snprintf(out->message + used, sizeof out->message - used,
+                  "%s%zu values: below %d the outer points (%.3g %% and %.3g "
+                  "%%) rest on fewer than %.0f values each, and the fit is "
+                  "rough",
+                  used > 0 ? "; " : "", n, KORVATH_PERCENTILE_MIN_N, 100 * p[0],
+                  100 * p[3], std::ceil(p[0] * KORVATH_PERCENTILE_MIN_N));
+  }
   return KORVATH_OK;
 }
 

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// korvath_process_capability: capability indices of a process whose output
+// follows a fitted curve, by the percentile method and on the normal scale
+// of the curve's transformation, and the expected fraction beyond the
+// specification limits.
+//
+// The percentile method (ISO 22514-2) puts the curve's 0.135 % and 99.865 %
+// points where the normal case has mu -/+ 3 sigma and its median where it
+// has mu, so that for a normal curve both ways give the textbook Pp and
+// Ppk. On the transformed scale the limits are mapped by the curve's normal
+// score with the data, and the normal formulas apply to the scores' mean
+// and sd. The fraction above usl is the curve's sf, computed directly, so
+// that a few parts per billion keep their digits.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "curves/data/data.hpp"
+
+namespace korvath::data {
+namespace {
+
+double at(const korvath_curve& c,
+          int (*f)(const korvath_curve*, const double*, double*, std::size_t),
+          double v) {
+  double r = NAN;
+  f(&c, &v, &r, 1);
+  return r;
+}
+
+int capability(const korvath_curve* c, const double* x, std::size_t n,
+               double lsl, double usl, double target, korvath_capability* out) {
+  auto fail = [&](int status) {
+    out->status = status;
+    return status;
+  };
+  if (c == nullptr) {
+    say(out->message, "the curve pointer is null");
+    return fail(KORVATH_E_ARGUMENT);
+  }
+  if (korvath_curve_check(c, out->message, sizeof out->message) != KORVATH_OK) {
+    return fail(KORVATH_E_CURVE);
+  }
+  if (c->family == KORVATH_TWO_POINT) {
+    say(out->message, "a two-point curve has no percentage points to rate");
+    return fail(KORVATH_E_NO_TRANSFORM);
+  }
+  if (const int status = check_values(x, n, out->message);
+      status != KORVATH_OK) {
+    return fail(status);
+  }
+  if (n < 2) {
+    say(out->message, "%zu value%s: capability needs at least two", n,
+        n == 1 ? "" : "s");
+    return fail(KORVATH_E_ARGUMENT);
+  }
+  const bool has_l = !std::isnan(lsl), has_u = !std::isnan(usl);
+  if (!has_l && !has_u) {
+    say(out->message, "lsl and usl are both missing: capability needs one");
+    return fail(KORVATH_E_ARGUMENT);
+  }
+  if ((has_l && !std::isfinite(lsl)) || (has_u && !std::isfinite(usl)) ||
+      std::isinf(target)) {
+    say(out->message,
+        "lsl = %g, usl = %g, target = %g: limits are finite numbers or NaN "
+        "for none",
+        lsl, usl, target);
+    return fail(KORVATH_E_ARGUMENT);
+  }
+  if (has_l && has_u && !(lsl < usl)) {
+    say(out->message, "lsl = %g is not below usl = %g", lsl, usl);
+    return fail(KORVATH_E_ARGUMENT);
+  }
+  out->lsl = lsl;
+  out->usl = usl;
+  out->target = target;
+  out->count = static_cast<double>(n);
+  const korvath_curve& k = *c;
+  // Phi(-3) = 0.0013499 (the "0.135 %" of the standard): so that a normal
+  // curve gives the normal formulas exactly.
+  const double tail = korvath_normal_cdf(-3);
+  out->x_lower = at(k, korvath_ppf, tail);
+  out->x_median = at(k, korvath_ppf, 0.5);
+  out->x_upper = at(k, korvath_isf, tail);
+  const double xl = out->x_lower, xm = out->x_median, xu = out->x_upper;
+  out->ppl = has_l ? (xm - lsl) / (xm - xl) : NAN;
+  out->ppu = has_u ? (usl - xm) / (xu - xm) : NAN;
+  out->ppk = std::fmin(out->ppl, out->ppu);
+  if (has_l && has_u) {
+    out->pp = (usl - lsl) / (xu - xl);
+    if (!std::isnan(target)) {
+      const double s = (xu - xl) / 6, d = xm - target;
+      out->ppm = (usl - lsl) / (6 * std::sqrt(s * s + d * d));
+    }
+  }
+  // The transformed scale.
+  std::vector<double> z;
+  try {
+    z.resize(n);
+  } catch (const std::bad_alloc&) {
+    say(out->message, "out of memory (a copy of %zu values)", n);
+    return fail(KORVATH_E_ARGUMENT);
+  }
+  korvath_normal_score(c, x, z.data(), n);
+  std::size_t below = 0, above = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (has_l && x[i] < lsl) ++below;
+    if (has_u && x[i] > usl) ++above;
+  }
+  const double count = static_cast<double>(n);
+  out->observed_below = 1e6 * static_cast<double>(below) / count;
+  out->observed_above = 1e6 * static_cast<double>(above) / count;
+  out->observed_outside = out->observed_below + out->observed_above;
+  out->ppm_below = has_l ? 1e6 * at(k, korvath_cdf, lsl) : 0;
+  out->ppm_above = has_u ? 1e6 * at(k, korvath_sf, usl) : 0;
+  out->ppm_outside = out->ppm_below + out->ppm_above;
+  out->z_lsl = has_l ? at(k, korvath_normal_score, lsl) : NAN;
+  out->z_usl = has_u ? at(k, korvath_normal_score, usl) : NAN;
+  korvath_sample m;
+  const bool finite_scores = std::all_of(
+      z.begin(), z.end(), [](double v) { return std::isfinite(v); });
+  if (finite_scores &&
+      korvath_sample_moments(z.data(), nullptr, n, KORVATH_PLAIN, &m) ==
+          KORVATH_OK) {
+    out->score_mean = m.moments.mean;
+    out->score_sd = m.moments.sd * std::sqrt(count / (count - 1));
+    const double mu = out->score_mean, s = out->score_sd;
+    out->t_ppl = has_l ? (mu - out->z_lsl) / (3 * s) : NAN;
+    out->t_ppu = has_u ? (out->z_usl - mu) / (3 * s) : NAN;
+    out->t_ppk = std::fmin(out->t_ppl, out->t_ppu);
+    if (has_l && has_u) out->t_pp = (out->z_usl - out->z_lsl) / (6 * s);
+  } else if (!finite_scores) {
+    say(out->message,
+        "values lie on or beyond the curve's range: the indices on the "
+        "transformed scale are undefined");
+  }
+  out->status = KORVATH_OK;
+  return KORVATH_OK;
+}
+
+}  // namespace
+}  // namespace korvath::data
+
+extern "C" int korvath_process_capability(const korvath_curve* c,
+                                          const double* x, std::size_t n,
+                                          double lsl, double usl, double target,
+                                          korvath_capability* out) {
+  if (out == nullptr) return KORVATH_E_ARGUMENT;
+  *out = korvath_capability{};
+  double* fields[] = {&out->lsl,
+                      &out->usl,
+                      &out->target,
+                      &out->x_lower,
+                      &out->x_median,
+                      &out->x_upper,
+                      &out->pp,
+                      &out->ppk,
+                      &out->ppl,
+                      &out->ppu,
+                      &out->ppm,
+                      &out->z_lsl,
+                      &out->z_usl,
+                      &out->score_mean,
+                      &out->score_sd,
+                      &out->t_pp,
+                      &out->t_ppk,
+                      &out->t_ppl,
+                      &out->t_ppu,
+                      &out->ppm_below,
+                      &out->ppm_above,
+                      &out->ppm_outside,
+                      &out->observed_below,
+                      &out->observed_above,
+                      &out->observed_outside};
+  for (double* f : fields) *f = NAN;
+  return korvath::data::capability(c, x, n, lsl, usl, target, out);
+}

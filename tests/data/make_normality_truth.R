@@ -1,0 +1,25 @@
+# SPDX-License-Identifier: MIT
+# Writes normality_truth.txt: samples with fixed seeds and the
+# Anderson-Darling test of normality of each by R's nortest::ad.test (the
+# statistic A^2 and its p-value), an implementation independent of the
+# library's. Run: Rscript make_normality_truth.R (Debian: r-cran-nortest).
+# Format: one sample per line: name, n, A^2, p-value, then the n values.
+library(nortest)
+set.seed(20261225)
+out <- file("normality_truth.txt", "w")
+writeLines(c("# name n A2 pvalue x1 .. xn (nortest::ad.test)"), out)
+samples <- list(
+  normal_8 = rnorm(8), normal_20 = rnorm(20, 5, 2), normal_200 = rnorm(200),
+  normal_1000 = 1e9 + rnorm(1000) * 1e-3,
+  t3_50 = rt(50, 3), exp_20 = rexp(20), exp_200 = rexp(200),
+  unif_30 = runif(30), unif_500 = runif(500), lnorm_100 = rlnorm(100),
+  gamma_60 = rgamma(60, 4), beta_40 = rbeta(40, 2, 5),
+  mix_300 = c(rnorm(200), rnorm(100, 1.5, 0.5)), ties_80 = round(rnorm(80), 1))
+for (name in names(samples)) {
+  x <- samples[[name]]
+  t <- ad.test(x)
+  writeLines(paste(name, length(x), sprintf("%.17g", t$statistic),
+                   sprintf("%.17g", t$p.value),
+                   paste(sprintf("%.17g", x), collapse = " ")), out)
+}
+close(out)
