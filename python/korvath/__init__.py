@@ -19,7 +19,10 @@ routine's fit; ``kurt=None`` fits from three moments); ``fit_su`` and
 ``moments_sb`` gives the first six moments of an SB curve on (0, 1). A
 ``Curve`` gives the distribution functions of the curve over NumPy arrays
 (and Dask arrays, block by block), its moments, random variates and its
-``scipy.stats`` counterpart.
+``scipy.stats`` counterpart. ``fit_data`` fits a curve to data (by moments,
+percentiles, maximum likelihood, or the family chosen by AIC or BIC), with
+its log-likelihood, standard errors, goodness of fit, bootstrap p-values and
+intervals for percentage points (see ``korvath.data``).
 
 Every number is computed by the compiled curve library (libkorvath_curves,
 over libkorvath): this package checks arguments, makes one library call and
@@ -29,14 +32,15 @@ KORVATH_LIBRARY, inside this package, or on the loader's search path (see
 """
 
 from ._curve import Curve, Family, Moments
-from ._errors import (BoundInsideDataWarning, InexactFitWarning, KorvathError,
-                      SubstituteCurveWarning)
+from ._errors import (BoundInsideDataWarning, FitWarning, InexactFitWarning,
+                      KorvathError, LikelihoodFallbackWarning,
+                      SmallSampleWarning, SubstituteCurveWarning)
 from ._fit import ExactFit, ExactFits, fit, fit_exact, fit_sb, fit_su, \
     moments_sb
 from ._library import LibraryNotFoundError
-from .data import DataFit, GoodnessOfFit, fit_data, goodness_of_fit, \
-    log_likelihood, plot_fit, sample_moments
-
+from .data import DataFit, FamilyRow, FamilyTable, GoodnessOfFit, \
+    QuantileIntervals, fit_data, goodness_of_fit, log_likelihood, plot_fit, \
+    sample_moments
 
 
 def _version():
@@ -65,7 +69,13 @@ __all__ = [
     "__version__",
     "Curve",
     "DataFit",
+    "FamilyRow",
+    "FamilyTable",
+    "FitWarning",
     "GoodnessOfFit",
+    "LikelihoodFallbackWarning",
+    "QuantileIntervals",
+    "SmallSampleWarning",
     "ExactFit",
     "ExactFits",
     "Family",

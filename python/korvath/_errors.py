@@ -42,7 +42,13 @@ class KorvathError(ValueError):
         self.argument = argument
 
 
-class SubstituteCurveWarning(UserWarning):
+class FitWarning(UserWarning):
+    """The base of the warnings about the quality of a fit: the curve is
+    returned, but it is not the fit that was asked for, or not one to trust
+    without a look (a subclass says why)."""
+
+
+class SubstituteCurveWarning(FitWarning):
     """The requested fit failed and a substitute curve was fitted instead.
 
     ``curve`` is the substitute, the curve that the fit returned.
@@ -53,7 +59,7 @@ class SubstituteCurveWarning(UserWarning):
         self.curve = curve
 
 
-class BoundInsideDataWarning(UserWarning):
+class BoundInsideDataWarning(FitWarning):
     """A fitted SL or SB curve has a bound inside the data: ``below`` and
     ``above`` count the values at or beyond its lower and upper end (their
     normal scores are infinite); ``curve`` is the fitted curve."""
@@ -65,7 +71,7 @@ class BoundInsideDataWarning(UserWarning):
         self.above = above
 
 
-class InexactFitWarning(UserWarning):
+class InexactFitWarning(FitWarning):
     """The exact fit behind ``fit`` (or ``fit_data`` by moments) returned a
     curve whose moments miss the request by more than the exact fit's
     tolerance, KORVATH_EXACT_TOLERANCE (1e-10); ``result`` is the ExactFit,
@@ -74,3 +80,31 @@ class InexactFitWarning(UserWarning):
     def __init__(self, message, result=None):
         super().__init__(message)
         self.result = result
+
+
+class SmallSampleWarning(FitWarning):
+    """A percentile fit to fewer values than it needs to be steady
+    (``minimum``, 100 at the default normal point): its outer points, the
+    5.8 and 94.2 % points, are then poorly estimated. ``n`` is the number
+    of values used; ``curve`` the fitted curve."""
+
+    def __init__(self, message, curve=None, n=0, minimum=0):
+        super().__init__(message)
+        self.curve = curve
+        self.n = n
+        self.minimum = minimum
+
+
+class LikelihoodFallbackWarning(FitWarning):
+    """A maximum-likelihood fit found no maximum: its curve maximises the
+    product of spacings instead (``estimator`` "maximum product of
+    spacings", where the likelihood of an SL or SB curve grows without
+    bound as a bound approaches the data), or lies far along the path to a
+    limiting family that the message names (``estimator`` "limit"; the
+    limit's own fit is the better choice). Such a fit has no standard
+    errors. ``curve`` is the fitted curve."""
+
+    def __init__(self, message, curve=None, estimator=None):
+        super().__init__(message)
+        self.curve = curve
+        self.estimator = estimator

@@ -81,6 +81,97 @@ class ExactStruct(ctypes.Structure):
                 ("iterations", ctypes.c_int32), ("max_error", ctypes.c_double)]
 
 
+# ---- the structures of korvath_data.h ---------------------------------------
+
+class SampleStruct(ctypes.Structure):
+    """korvath_sample: the sample moments, count, range and status."""
+
+    _fields_ = [("moments", MomentsStruct), ("count", ctypes.c_double),
+                ("min", ctypes.c_double), ("max", ctypes.c_double),
+                ("estimator", ctypes.c_int32), ("status", ctypes.c_int32),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class DataFitStruct(ctypes.Structure):
+    """korvath_data_fit: a fit from data and what it used."""
+
+    _fields_ = [("curve", CurveStruct), ("status", ctypes.c_int32),
+                ("method", ctypes.c_int32), ("core_fault", ctypes.c_int32),
+                ("converged", ctypes.c_int32), ("iterations", ctypes.c_int32),
+                ("max_error", ctypes.c_double), ("sample", SampleStruct),
+                ("z", ctypes.c_double), ("quantiles", ctypes.c_double * 4),
+                ("ratio", ctypes.c_double), ("below", ctypes.c_size_t),
+                ("above", ctypes.c_size_t),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class GofStruct(ctypes.Structure):
+    """korvath_gof: the KS and Anderson-Darling statistics of a sample."""
+
+    _fields_ = [("count", ctypes.c_double), ("ks", ctypes.c_double),
+                ("ks_pvalue", ctypes.c_double), ("ad", ctypes.c_double),
+                ("ad_pvalue", ctypes.c_double), ("below", ctypes.c_size_t),
+                ("above", ctypes.c_size_t), ("status", ctypes.c_int32),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class LikelihoodFitStruct(ctypes.Structure):
+    """korvath_likelihood_fit: a maximum-likelihood fit, its criteria, the
+    estimator and the covariance of (gamma, delta, lambda, xi)."""
+
+    _fields_ = [("fit", DataFitStruct), ("log_likelihood", ctypes.c_double),
+                ("aic", ctypes.c_double), ("bic", ctypes.c_double),
+                ("parameters", ctypes.c_int32), ("estimator", ctypes.c_int32),
+                ("iterations", ctypes.c_int32),
+                ("estimated", ctypes.c_int32 * 4),
+                ("standard_error", ctypes.c_double * 4),
+                ("covariance", ctypes.c_double * 16)]
+
+
+CHOICE_ROWS = 7  # KORVATH_CHOICE_ROWS
+
+
+class CandidateStruct(ctypes.Structure):
+    """korvath_candidate: one row of the choice of family."""
+
+    _fields_ = [("curve", CurveStruct), ("method", ctypes.c_int32),
+                ("exact", ctypes.c_int32), ("estimator", ctypes.c_int32),
+                ("status", ctypes.c_int32), ("parameters", ctypes.c_int32),
+                ("log_likelihood", ctypes.c_double), ("aic", ctypes.c_double),
+                ("bic", ctypes.c_double), ("ks", ctypes.c_double),
+                ("ad", ctypes.c_double), ("below", ctypes.c_size_t),
+                ("above", ctypes.c_size_t)]
+
+
+class ChoiceStruct(ctypes.Structure):
+    """korvath_choice: the table of fits and the chosen likelihood fit."""
+
+    _fields_ = [("criterion", ctypes.c_int32), ("chosen", ctypes.c_int32),
+                ("rows", ctypes.c_int32),
+                ("table", CandidateStruct * CHOICE_ROWS),
+                ("best", LikelihoodFitStruct), ("status", ctypes.c_int32),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class MethodStruct(ctypes.Structure):
+    """korvath_method: how the bootstrap refits each resample."""
+
+    _fields_ = [("method", ctypes.c_int32), ("exact", ctypes.c_int32),
+                ("family", ctypes.c_int32), ("z", ctypes.c_double),
+                ("lower", ctypes.c_double), ("upper", ctypes.c_double)]
+
+
+class BootstrapStruct(ctypes.Structure):
+    """korvath_bootstrap: the fit, its statistics and their p-values."""
+
+    _fields_ = [("curve", CurveStruct), ("ks", ctypes.c_double),
+                ("ad", ctypes.c_double), ("ks_pvalue", ctypes.c_double),
+                ("ad_pvalue", ctypes.c_double),
+                ("replicates", ctypes.c_size_t), ("failed", ctypes.c_size_t),
+                ("status", ctypes.c_int32),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
 def _exact_dtype():
     """The NumPy record type with the memory layout of korvath_exact, so that
     the batch fit writes straight into an array of records."""

@@ -61,8 +61,8 @@ class SampleMoments(unittest.TestCase):
         self.assertEqual(data.fit_data(x, method="percentiles"),
                          data.fit_data(GAMMA, method="percentiles"))
         curve = data.fit_data(GAMMA).curve
-        self.assertEqual(data.goodness_of_fit(curve, x),
-                         data.goodness_of_fit(curve, GAMMA))
+        self.assertEqual(data.goodness_of_fit(curve, x, fitted=False),
+                         data.goodness_of_fit(curve, GAMMA, fitted=False))
 
     def test_weights_repeat_values(self):
         x = np.array([1.0, 2.0, 4.0, 8.0, 16.0])
@@ -136,14 +136,14 @@ class GoodnessOfFit(unittest.TestCase):
         fitted = data.goodness_of_fit(curve, GAMMA, fitted=True)
         self.assertEqual(fitted.n, GAMMA.size)
         self.assertTrue(np.isnan(fitted.ks_pvalue))
-        fixed = data.goodness_of_fit(curve, GAMMA)
+        fixed = data.goodness_of_fit(curve, GAMMA, fitted=False)
         self.assertEqual(fixed.ks, fitted.ks)
         self.assertTrue(0 <= fixed.ks_pvalue <= 1)
         if stats is not None:
             d = stats.kstest(GAMMA, curve.cdf).statistic
             self.assertAlmostEqual(fixed.ks, d, places=12)
         with self.assertRaises(TypeError):
-            data.goodness_of_fit("SU", GAMMA)
+            data.goodness_of_fit("SU", GAMMA, fitted=False)
 
 
 @unittest.skipIf(matplotlib is None, "matplotlib is not installed")

@@ -197,6 +197,8 @@ print.johnson <- function(x, ...) {
             collapse = "\n"), "\n", sep = "")
   if (identical(x$method, "parameters")) {
     cat("from known parameters\n")
+  } else if (isTRUE(x$method %in% c("mle", "auto"))) {
+    # The likelihood's lines come below.
   } else if (identical(x$method, "percentiles")) {
     q <- x$quantiles
     cat(sprintf("fitted by percentiles to %s of %d values\n",
@@ -215,6 +217,8 @@ print.johnson <- function(x, ...) {
                 as.integer(x$na_removed), if (x$na_removed == 1) "" else "s"))
   if (x$status != .status_ok)
     cat(sprintf("fault: %s\n", if (nzchar(x$message)) x$message else x$fault))
+  if (!is.null(x$count))
+    .print_data_fit(x)
   invisible(x)
 }
 

@@ -51,7 +51,8 @@ static const char *read_curve(SEXP s, korvath_curve *c, char *message,
 
 /* korvath_apply(curve, x, what): the array function named what over the
  * double vector x, as a new double vector. An NA element of x gives NA (the
- * curve layer gives NaN for it, and R tells NA from NaN). */
+ * curve layer gives NaN for it, and R tells NA from NaN); the attribute
+ * nan_produced says whether a number that was not NaN gave NaN. */
 static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what) {
   korvath_curve c;
   char message[200];
@@ -59,7 +60,7 @@ static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what) {
   const char *name;
   korvath_array_function function = NULL;
   size_t i, n;
-  int status;
+  int status, produced = 0;
   SEXP out;
 
   if (!isString(what) || XLENGTH(what) != 1)
@@ -81,9 +82,18 @@ static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what) {
       UNPROTECT(1);
       return fault_string(korvath_status_text(status));
     }
-    for (i = 0; i < n; ++i)
-      if (R_IsNA(in[i])) result[i] = NA_REAL;
+    /* One pass over the results: only a NaN result looks at its value,
+     * which is NA (NA again), NaN (NaN) or a number that gave NaN (R's
+     * warning, which .finish() gives on the attribute nan_produced). */
+    for (i = 0; i < n; ++i) {
+      if (!ISNAN(result[i])) continue;
+      if (R_IsNA(in[i]))
+        result[i] = NA_REAL;
+      else if (!ISNAN(in[i]))
+        produced = 1;
+    }
   }
+  setAttrib(out, install("nan_produced"), ScalarLogical(produced));
   UNPROTECT(1);
   return out;
 }
@@ -271,14 +281,44 @@ static SEXP korvath_fit_moments(SEXP mean, SEXP sd, SEXP skew, SEXP kurt,
   return wrap_fit(&f, NULL);
 }
 
+#ifdef KORVATH_R_DATA
+/* The KS and Anderson-Darling statistics of a curve fitted to the data x
+ * (fitted: no p-values), into elements at and at + 1 of the list out; NaN
+ * when the fit failed or the curve has no normal scores (two-point). */
+static void own_statistics(const korvath_curve *c, int status, const double *x,
+                           size_t n, SEXP out, int at) {
+  korvath_gof g;
+  double ks = NA_REAL, ad = NA_REAL;
+  if ((status == KORVATH_OK || status == KORVATH_W_SUBSTITUTE) &&
+      korvath_goodness_of_fit(c, x, n, 1, NULL, &g) == KORVATH_OK) {
+    ks = g.ks;
+    ad = g.ad;
+  }
+  SET_VECTOR_ELT(out, at, ScalarReal(ks));
+  SET_VECTOR_ELT(out, at + 1, ScalarReal(ad));
+}
+#endif
+
 /* korvath_fit_data(x, method, exact): the fit from data by moments (method
  * 0, the plain sample moments) or by four percentiles (method 1, at the
  * default normal point): the fields of a fit with those of the data. */
 static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact) {
 #ifdef KORVATH_R_DATA
-  static const char *names[] = {"fit",    "count", "min",          "max",
-                                "sample", "z",     "quantiles",    "ratio",
-                                "below",  "above", "data_message", ""};
+  static const char *names[] = {"fit",
+                                "count",
+                                "min",
+                                "max",
+                                "sample",
+                                "z",
+                                "quantiles",
+                                "ratio",
+                                "below",
+                                "above",
+                                "data_message",
+                                "ks",
+                                "ad",
+                                "percentile_min_n",
+                                ""};
   korvath_data_fit d;
   korvath_fitted f;
   korvath_exact e;
@@ -326,6 +366,8 @@ static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact) {
   SET_VECTOR_ELT(out, 8, ScalarReal((double)d.below));
   SET_VECTOR_ELT(out, 9, ScalarReal((double)d.above));
   SET_VECTOR_ELT(out, 10, mkString(d.message));
+  own_statistics(&d.curve, d.status, REAL(x), (size_t)XLENGTH(x), out, 11);
+  SET_VECTOR_ELT(out, 13, ScalarReal(KORVATH_PERCENTILE_MIN_N));
   UNPROTECT(1);
   return out;
 #else
@@ -335,6 +377,351 @@ static SEXP korvath_fit_from_data(SEXP x, SEXP method, SEXP exact) {
   return fault_string("the fit from data is not part of this build");
 #endif
 }
+
+#ifdef KORVATH_R_DATA
+/* A data fit's curve and status in the shape of wrap_fit (no exact fit). */
+static SEXP wrap_data_fit(const korvath_data_fit *d) {
+  korvath_fitted f;
+  memset(&f, 0, sizeof f);
+  f.curve = d->curve;
+  f.status = d->status;
+  f.core_fault = d->core_fault;
+  f.argument = -1;
+  memcpy(f.message, d->message, sizeof f.message);
+  f.message[sizeof f.message - 1] = '\0';
+  return wrap_fit(&f, NULL);
+}
+
+static const char *likelihood_names[] = {"fit",
+                                         "count",
+                                         "min",
+                                         "max",
+                                         "below",
+                                         "above",
+                                         "log_likelihood",
+                                         "aic",
+                                         "bic",
+                                         "parameters",
+                                         "estimator",
+                                         "iterations",
+                                         "estimated",
+                                         "standard_error",
+                                         "covariance",
+                                         "ks",
+                                         "ad",
+                                         ""};
+
+/* A likelihood fit as a named list; ks and ad are the statistics of the
+ * curve against its own data (NaN when not measured). */
+static SEXP wrap_likelihood(const korvath_likelihood_fit *f, double ks,
+                            double ad) {
+  SEXP out = PROTECT(mkNamed(VECSXP, likelihood_names));
+  SEXP v;
+  int j;
+  SET_VECTOR_ELT(out, 0, wrap_data_fit(&f->fit));
+  SET_VECTOR_ELT(out, 1, ScalarReal(f->fit.sample.count));
+  SET_VECTOR_ELT(out, 2, ScalarReal(f->fit.sample.min));
+  SET_VECTOR_ELT(out, 3, ScalarReal(f->fit.sample.max));
+  SET_VECTOR_ELT(out, 4, ScalarReal((double)f->fit.below));
+  SET_VECTOR_ELT(out, 5, ScalarReal((double)f->fit.above));
+  SET_VECTOR_ELT(out, 6, ScalarReal(f->log_likelihood));
+  SET_VECTOR_ELT(out, 7, ScalarReal(f->aic));
+  SET_VECTOR_ELT(out, 8, ScalarReal(f->bic));
+  SET_VECTOR_ELT(out, 9, ScalarInteger(f->parameters));
+  SET_VECTOR_ELT(out, 10, ScalarInteger(f->estimator));
+  SET_VECTOR_ELT(out, 11, ScalarInteger(f->iterations));
+  v = allocVector(LGLSXP, 4);
+  SET_VECTOR_ELT(out, 12, v);
+  for (j = 0; j < 4; ++j) LOGICAL(v)[j] = f->estimated[j] != 0;
+  v = allocVector(REALSXP, 4);
+  SET_VECTOR_ELT(out, 13, v);
+  memcpy(REAL(v), f->standard_error, sizeof f->standard_error);
+  v = allocMatrix(REALSXP, 4, 4);
+  SET_VECTOR_ELT(out, 14, v);
+  /* Row-major in C, column-major in R: the matrix is symmetric, but the
+   * transpose is taken so that a matrix that is not stays right. */
+  for (j = 0; j < 16; ++j) REAL(v)[(j % 4) * 4 + j / 4] = f->covariance[j];
+  SET_VECTOR_ELT(out, 15, ScalarReal(ks));
+  SET_VECTOR_ELT(out, 16, ScalarReal(ad));
+  UNPROTECT(1);
+  return out;
+}
+
+/* korvath_fit_mle(x, family, lower, upper, known): the maximum-likelihood
+ * fit of the family, with the range known (korvath_fit_mle_known) when
+ * known is TRUE, else estimated; with the statistics of its own fit. */
+static SEXP korvath_fit_likelihood(SEXP x, SEXP family, SEXP lower, SEXP upper,
+                                   SEXP known) {
+  korvath_likelihood_fit f;
+  korvath_gof g;
+  double lo, hi, ks = NA_REAL, ad = NA_REAL;
+  size_t n;
+  if (!isReal(x)) return fault_string("the data are not a double vector");
+  if (!scalar_double(lower, &lo) || !scalar_double(upper, &hi))
+    return fault_string("the bounds are single doubles");
+  n = (size_t)XLENGTH(x);
+  memset(&f, 0, sizeof f);
+  if (asLogical(known) == TRUE)
+    korvath_fit_mle_known(REAL(x), n, asInteger(family), lo, hi, &f);
+  else
+    korvath_fit_mle(REAL(x), n, asInteger(family), NULL, &f);
+  if (f.fit.status == KORVATH_OK &&
+      korvath_goodness_of_fit(&f.fit.curve, REAL(x), n, 1, NULL, &g) ==
+          KORVATH_OK) {
+    ks = g.ks;
+    ad = g.ad;
+  }
+  return wrap_likelihood(&f, ks, ad);
+}
+
+/* korvath_choose(x, criterion): the table of every fit (one column per
+ * field, one row per candidate), the chosen row counted from 1 (0 for
+ * none), the chosen likelihood fit in full, the status and the message. */
+static SEXP korvath_choose_of(SEXP x, SEXP criterion) {
+  static const char *names[] = {"table",   "chosen",      "best", "status",
+                                "message", "status_text", ""};
+  static const char *columns[] = {
+      "family",         "gamma", "delta",     "lambda", "xi",
+      "method",         "exact", "estimator", "status", "parameters",
+      "log_likelihood", "aic",   "bic",       "ks",     "ad",
+      "below",          "above", ""};
+  korvath_choice *c;
+  SEXP out, table, v;
+  int i, j, rows;
+  if (!isReal(x)) return fault_string("the data are not a double vector");
+  c = (korvath_choice *)R_alloc(1, sizeof *c);
+  memset(c, 0, sizeof *c);
+  korvath_choose_family(REAL(x), (size_t)XLENGTH(x), asInteger(criterion), NULL,
+                        c);
+  rows = c->rows > 0 && c->rows <= KORVATH_CHOICE_ROWS ? c->rows : 0;
+  out = PROTECT(mkNamed(VECSXP, names));
+  table = mkNamed(VECSXP, columns);
+  SET_VECTOR_ELT(out, 0, table);
+  for (j = 0; j < 17; ++j) {
+    const int integer = j == 0 || (j >= 5 && j <= 9);
+    v = allocVector(integer ? INTSXP : REALSXP, rows);
+    SET_VECTOR_ELT(table, j, v);
+    for (i = 0; i < rows; ++i) {
+      const korvath_candidate *r = &c->table[i];
+      double value = 0;
+      int whole = 0;
+      switch (j) {
+        case 0:
+          whole = r->curve.family;
+          break;
+        case 1:
+          value = r->curve.gamma;
+          break;
+        case 2:
+          value = r->curve.delta;
+          break;
+        case 3:
+          value = r->curve.lambda;
+          break;
+        case 4:
+          value = r->curve.xi;
+          break;
+        case 5:
+          whole = r->method;
+          break;
+        case 6:
+          whole = r->exact;
+          break;
+        case 7:
+          whole = r->estimator;
+          break;
+        case 8:
+          whole = r->status;
+          break;
+        case 9:
+          whole = r->parameters;
+          break;
+        case 10:
+          value = r->log_likelihood;
+          break;
+        case 11:
+          value = r->aic;
+          break;
+        case 12:
+          value = r->bic;
+          break;
+        case 13:
+          value = r->ks;
+          break;
+        case 14:
+          value = r->ad;
+          break;
+        case 15:
+          value = (double)r->below;
+          break;
+        default:
+          value = (double)r->above;
+          break;
+      }
+      if (integer)
+        INTEGER(v)[i] = whole;
+      else
+        REAL(v)[i] = value;
+    }
+  }
+  SET_VECTOR_ELT(out, 1, ScalarInteger(c->chosen >= 0 ? c->chosen + 1 : 0));
+  if (c->chosen >= 0 && c->chosen < rows)
+    SET_VECTOR_ELT(out, 2,
+                   wrap_likelihood(&c->best, c->table[c->chosen].ks,
+                                   c->table[c->chosen].ad));
+  SET_VECTOR_ELT(out, 3, ScalarInteger(c->status));
+  SET_VECTOR_ELT(out, 4, mkString(c->message));
+  v = allocVector(STRSXP, rows);
+  SET_VECTOR_ELT(out, 5, v);
+  for (i = 0; i < rows; ++i)
+    SET_STRING_ELT(v, i, mkChar(korvath_status_text(c->table[i].status)));
+  UNPROTECT(1);
+  return out;
+}
+
+/* Reads the fields of a likelihood fit that the intervals use: the curve
+ * vector, which parameters were estimated, their standard errors and
+ * their covariance (a 4 x 4 matrix). NULL on success, else the reason. */
+static const char *read_likelihood(SEXP curve, SEXP estimated, SEXP se,
+                                   SEXP covariance, korvath_likelihood_fit *f) {
+  int j;
+  memset(f, 0, sizeof *f);
+  if (read_curve(curve, &f->fit.curve, f->fit.message, sizeof f->fit.message) !=
+      NULL)
+    return "the fit's curve is not valid";
+  if (!isLogical(estimated) || XLENGTH(estimated) != 4 || !isReal(se) ||
+      XLENGTH(se) != 4 || !isReal(covariance) || XLENGTH(covariance) != 16)
+    return "the fit has no standard errors (not a likelihood fit)";
+  f->fit.status = KORVATH_OK;
+  f->fit.method = KORVATH_BY_LIKELIHOOD;
+  for (j = 0; j < 4; ++j) {
+    f->estimated[j] = LOGICAL(estimated)[j] == TRUE;
+    f->standard_error[j] = REAL(se)[j];
+  }
+  for (j = 0; j < 16; ++j)
+    f->covariance[j] = REAL(covariance)[(j % 4) * 4 + j / 4];
+  return NULL;
+}
+
+/* korvath_intervals(curve, estimated, se, covariance, p, level): the
+ * delta-method intervals of the percentage points at p, as the list
+ * (estimate, lower, upper), or the fault in words. */
+static SEXP korvath_intervals(SEXP curve, SEXP estimated, SEXP se,
+                              SEXP covariance, SEXP p, SEXP level) {
+  static const char *names[] = {"estimate", "lower", "upper", ""};
+  korvath_likelihood_fit f;
+  const char *reason;
+  double l;
+  size_t np;
+  int status;
+  SEXP out;
+  reason = read_likelihood(curve, estimated, se, covariance, &f);
+  if (reason != NULL) return fault_string(reason);
+  if (!isReal(p) || !scalar_double(level, &l))
+    return fault_string("p is a double vector and level one double");
+  np = (size_t)XLENGTH(p);
+  out = PROTECT(mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, allocVector(REALSXP, (R_xlen_t)np));
+  SET_VECTOR_ELT(out, 1, allocVector(REALSXP, (R_xlen_t)np));
+  SET_VECTOR_ELT(out, 2, allocVector(REALSXP, (R_xlen_t)np));
+  status = korvath_quantile_intervals(
+      &f, REAL(p), np, l, REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)),
+      REAL(VECTOR_ELT(out, 2)));
+  UNPROTECT(1);
+  if (status != KORVATH_OK) return fault_string(korvath_status_text(status));
+  return out;
+}
+
+/* korvath_bootstrap(x, method, p, level, replicates, seed, threads): the
+ * parametric bootstrap of the fit method = c(method, exact, family, z,
+ * lower, upper) (a double vector, the fields of korvath_method in order):
+ * the fit's curve, its statistics with their p-values, the interval ends
+ * at p, the count of failed refits, the status and the message. */
+static SEXP korvath_bootstrap_of(SEXP x, SEXP method, SEXP p, SEXP level,
+                                 SEXP replicates, SEXP seed, SEXP threads) {
+  static const char *names[] = {"curve",     "ks",      "ad",    "ks_pvalue",
+                                "ad_pvalue", "failed",  "lower", "upper",
+                                "status",    "message", ""};
+  korvath_method how;
+  korvath_bootstrap b;
+  const double *m;
+  double l, r, s, t;
+  size_t np;
+  SEXP out, v;
+  if (!isReal(x)) return fault_string("the data are not a double vector");
+  if (!isReal(method) || XLENGTH(method) != 6)
+    return fault_string("the method is six doubles");
+  if (!isReal(p) || !scalar_double(level, &l) ||
+      !scalar_double(replicates, &r) || !scalar_double(seed, &s) ||
+      !scalar_double(threads, &t))
+    return fault_string(
+        "p is a double vector; level, replicates, seed and "
+        "threads single doubles");
+  m = REAL(method);
+  how.method = (int32_t)m[0];
+  how.exact = (int32_t)m[1];
+  how.family = (int32_t)m[2];
+  how.z = m[3];
+  how.lower = m[4];
+  how.upper = m[5];
+  np = (size_t)XLENGTH(p);
+  out = PROTECT(mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 6, allocVector(REALSXP, (R_xlen_t)np));
+  SET_VECTOR_ELT(out, 7, allocVector(REALSXP, (R_xlen_t)np));
+  memset(&b, 0, sizeof b);
+  korvath_bootstrap_fit(REAL(x), (size_t)XLENGTH(x), &how, (size_t)r,
+                        (uint64_t)s, (int)t, np > 0 ? REAL(p) : NULL, np, l,
+                        np > 0 ? REAL(VECTOR_ELT(out, 6)) : NULL,
+                        np > 0 ? REAL(VECTOR_ELT(out, 7)) : NULL, &b);
+  v = allocVector(REALSXP, 5);
+  SET_VECTOR_ELT(out, 0, v);
+  REAL(v)[0] = b.curve.family;
+  REAL(v)[1] = b.curve.gamma;
+  REAL(v)[2] = b.curve.delta;
+  REAL(v)[3] = b.curve.lambda;
+  REAL(v)[4] = b.curve.xi;
+  SET_VECTOR_ELT(out, 1, ScalarReal(b.ks));
+  SET_VECTOR_ELT(out, 2, ScalarReal(b.ad));
+  SET_VECTOR_ELT(out, 3, ScalarReal(b.ks_pvalue));
+  SET_VECTOR_ELT(out, 4, ScalarReal(b.ad_pvalue));
+  SET_VECTOR_ELT(out, 5, ScalarReal((double)b.failed));
+  SET_VECTOR_ELT(out, 8, ScalarInteger(b.status));
+  SET_VECTOR_ELT(out, 9, mkString(b.message));
+  UNPROTECT(1);
+  return out;
+}
+
+/* korvath_gof(curve, x, fitted): the goodness of fit of the curve to x,
+ * fitted TRUE when the curve was fitted to these data (the p-values are
+ * then NaN), as a named list, or the fault in words. */
+static SEXP korvath_gof_of(SEXP curve, SEXP x, SEXP fitted) {
+  static const char *names[] = {"count",     "ks",    "ks_pvalue", "ad",
+                                "ad_pvalue", "below", "above",     ""};
+  korvath_curve c;
+  korvath_gof g;
+  char message[200];
+  const char *reason = read_curve(curve, &c, message, sizeof message);
+  SEXP out;
+  if (reason != NULL) return fault_string(reason);
+  if (!isReal(x)) return fault_string("the data are not a double vector");
+  memset(&g, 0, sizeof g);
+  if (korvath_goodness_of_fit(&c, REAL(x), (size_t)XLENGTH(x),
+                              asLogical(fitted) == TRUE, NULL,
+                              &g) != KORVATH_OK)
+    return fault_string(g.message[0] != '\0' ? g.message
+                                             : korvath_status_text(g.status));
+  out = PROTECT(mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, ScalarReal(g.count));
+  SET_VECTOR_ELT(out, 1, ScalarReal(g.ks));
+  SET_VECTOR_ELT(out, 2, ScalarReal(g.ks_pvalue));
+  SET_VECTOR_ELT(out, 3, ScalarReal(g.ad));
+  SET_VECTOR_ELT(out, 4, ScalarReal(g.ad_pvalue));
+  SET_VECTOR_ELT(out, 5, ScalarReal((double)g.below));
+  SET_VECTOR_ELT(out, 6, ScalarReal((double)g.above));
+  UNPROTECT(1);
+  return out;
+}
+#endif
 
 /* The names of the families by their codes 1, 2, ..., as the curve layer
  * gives them. */
@@ -361,6 +748,13 @@ static const R_CallMethodDef call_methods[] = {
     CALL_METHOD("korvath_moments", korvath_moments_of, 1),
     CALL_METHOD("korvath_fit", korvath_fit_moments, 5),
     CALL_METHOD("korvath_fit_data", korvath_fit_from_data, 3),
+#ifdef KORVATH_R_DATA
+    CALL_METHOD("korvath_fit_mle", korvath_fit_likelihood, 5),
+    CALL_METHOD("korvath_choose", korvath_choose_of, 2),
+    CALL_METHOD("korvath_intervals", korvath_intervals, 6),
+    CALL_METHOD("korvath_bootstrap", korvath_bootstrap_of, 7),
+    CALL_METHOD("korvath_gof", korvath_gof_of, 3),
+#endif
     {NULL, NULL, 0}};
 
 void R_init_korvath(DllInfo *dll) {

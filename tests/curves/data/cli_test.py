@@ -135,8 +135,9 @@ def check_data_set(korvath, work, name, values):
     mean, sd, quantile = sample_truth(values)
     unit = digits_unit(sd)
     problems = []
-    code, text = run(korvath, ["data", path])
-    code17, text17 = run(korvath, ["data", path, "--digits", "17"])
+    code, text = run(korvath, ["data", path, "--method", "moments"])
+    code17, text17 = run(korvath, ["data", path, "--method", "moments",
+                                   "--digits", "17"])
     if code != 0 or code17 != 0:
         return ["exit %d and %d: %s" % (code, code17, text + text17)]
     shown, full = parse(text), parse(text17)
@@ -242,6 +243,103 @@ def check_numbers(korvath, work):
         print("%s %s%s" % ("FAIL" if problems else "ok  ", name,
                            "".join("\n  " + p for p in problems)))
     return failures, len(checks)
+
+
+# ---- likelihood fits, against closed forms ----
+
+def likelihood_lines(text):
+    """lnL, AIC, BIC and k of the report's method line."""
+    m = re.search(r"lnL (\S+), AIC (\S+), BIC (\S+) \(k = (\d+) parameters",
+                  text)
+    return [float(v) for v in m.groups()] if m else None
+
+
+def check_likelihood(korvath, work):
+    """The normal fit and the SB fit with known bounds are closed forms on
+    the normal scale (delta = 1 / sd(h), gamma = -delta mean(h), sd with
+    divisor n); their lnL, AIC and BIC and the normal fit's delta-method
+    intervals of the percentage points (x_p -/+ 1.96 s sqrt(1/n + z^2/2n))
+    follow, here in 40 digits. And the bootstrap: the same seed gives the
+    same report on one thread or many, another seed other p-values."""
+    mp.mp.dps = 40
+    problems = []
+    r = random.Random(9)
+    cases = [
+        ("normal", [1e9 + r.gauss(0, 1) for _ in range(400)], [],
+         lambda v: v, None),
+        ("SB", [r.betavariate(2, 5) for _ in range(300)], ["--bounds", "0,1"],
+         lambda v: mp.log(v / (1 - v)), lambda v: 1 / (v * (1 - v))),
+    ]
+    for family, values, extra, h, dh in cases:
+        path = os.path.join(work, "mle_%s.txt" % family)
+        with open(path, "w") as f:
+            f.write("".join(repr(v) + "\n" for v in values))
+        args = ["data", path, "--method", "mle", "--family", family] + extra
+        code, text = run(korvath, args + ["--digits", "17"])
+        code6, text6 = run(korvath, args)
+        if code != 0 or code6 != 0:
+            problems.append("%s: exit %d, %d: %s" % (family, code, code6, text))
+            continue
+        n = len(values)
+        hs = [h(mp.mpf(v)) for v in values]
+        mh = mp.fsum(hs) / n
+        sh = mp.sqrt(mp.fsum((v - mh) ** 2 for v in hs) / n)
+        delta = 1 / sh
+        g, d, lam, xi = parse(text)["parameters"]
+        if family == "normal":
+            # Written as gamma 0, delta 1 / sd, xi the mean.
+            got_mean, got_sd = mp.mpf(xi) - mp.mpf(g) / mp.mpf(d), 1 / mp.mpf(d)
+            if not (abs(got_mean - mh) <= 1e-15 * abs(mh) + 1e-12 * sh and
+                    abs(got_sd - sh) <= 1e-12 * sh):
+                problems.append("normal: mean %s sd %s, truth %s %s" % (
+                    got_mean, got_sd, mh, sh))
+            lnl = -n * mp.log(2 * mp.pi * sh * sh) / 2 - mp.mpf(n) / 2
+        else:
+            gamma = -delta * mh
+            if not (abs(mp.mpf(d) - delta) <= 1e-12 * delta and
+                    abs(mp.mpf(g) - gamma) <= 1e-12 * (1 + abs(gamma))):
+                problems.append("SB: gamma %s delta %s, truth %s %s" % (
+                    g, d, gamma, delta))
+            lnl = mp.fsum(-(gamma + delta * v) ** 2 / 2 for v in hs) + \
+                n * mp.log(delta / mp.sqrt(2 * mp.pi)) + \
+                mp.fsum(mp.log(dh(mp.mpf(v))) for v in values)
+        got = likelihood_lines(text6)
+        want = [lnl, 4 - 2 * lnl, 2 * mp.log(n) - 2 * lnl, 2]
+        # Two decimals printed.
+        if got is None or any(abs(a - b) > 0.0051 for a, b in zip(got, want)):
+            problems.append("%s: lnL, AIC, BIC, k printed %s, truth %s" % (
+                family, got, [mp.nstr(v, 12) for v in want]))
+        if family == "normal":
+            unit = digits_unit(sh)
+            for p, row in parse(text6)["points"]:
+                z = mp.sqrt(2) * mp.erfinv(2 * mp.mpf(p) - 1)
+                se = sh * mp.sqrt(1 / mp.mpf(n) + z * z / (2 * n))
+                x_p = mh + z * sh
+                q = mp.sqrt(2) * mp.erfinv(mp.mpf("0.95"))
+                for printed, truth in ((row[2], x_p - q * se),
+                                       (row[3], x_p + q * se)):
+                    # The gradient is taken by differences: 1e-6 se.
+                    if not abs(mp.mpf(printed) - truth) <= 0.5 * unit + 1e-6 * se:
+                        problems.append("interval at %g: printed %s, truth %s"
+                                        % (p, printed, mp.nstr(truth, 17)))
+    rivers = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                          "..", "..", "..", "data", "rivers.csv")
+    boot = ["data", rivers, "--family", "SL", "--bootstrap", "199"]
+    env1 = dict(os.environ, KORVATH_THREADS="1")
+    a = subprocess.run([korvath] + boot + ["--seed", "4"], capture_output=True,
+                       env=env1, timeout=120).stdout
+    b = subprocess.run([korvath] + boot + ["--seed", "4"], capture_output=True,
+                       timeout=120).stdout
+    c = subprocess.run([korvath] + boot + ["--seed", "5"], capture_output=True,
+                       timeout=120).stdout
+    if a != b or not a:
+        problems.append("the bootstrap of seed 4 differs between 1 thread and "
+                        "many")
+    if a == c:
+        problems.append("seeds 4 and 5 give the same bootstrap")
+    print("%s likelihood fits against closed forms%s" % (
+        "FAIL" if problems else "ok  ", "".join("\n  " + p for p in problems)))
+    return int(bool(problems)), 1
 
 
 # ---- files: what --plot may replace, and inputs that are not plain text ----
@@ -499,6 +597,7 @@ def main():
         else:
             print("ok   %s" % name)
     for failed, checked in (check_numbers(korvath, work),
+                            check_likelihood(korvath, work),
                             check_files(korvath, work, source),
                             check_version(korvath, source)):
         failures += failed
