@@ -274,8 +274,10 @@ KORVATH_CURVES_API int korvath_fit_exact(double mean, double sd, double skew,
                                          double kurt, korvath_exact *out);
 
 /* The exact fit over n moment sets (arrays of n, out an array of n), on up to
- * threads threads (0: as many as the machine has). Returns KORVATH_OK; each
- * result carries its own status. */
+ * threads threads of the curve layer's pool (0: the process setting,
+ * korvath_set_threads or KORVATH_THREADS, every processor by default), in
+ * chunks of 32 sets from a shared counter. Returns KORVATH_OK; each result
+ * carries its own status. */
 KORVATH_CURVES_API int korvath_fit_exact_many(
     const double *mean, const double *sd, const double *skew,
     const double *kurt, korvath_exact *out, size_t n, int threads);
