@@ -1189,6 +1189,9 @@ int command_data(int argc, char** argv) {
   }
   const std::vector<double>& x = col.values;
   const std::size_t n = x.size();
+  // One scratch array for every call that sorts a copy of the data (the
+  // fits, the quantiles, the goodness of fit), its pages touched once.
+  std::vector<double> work(n);
   const std::string shown =
       o.file == "-" ? "standard input" : printable(o.file);
   // How the file was read, where that is not plain CSV or blanks.
@@ -1238,7 +1241,7 @@ int command_data(int argc, char** argv) {
   korvath_likelihood_fit lf{};
   std::unique_ptr<korvath_choice> choice;
   if (o.method == Method::percentiles) {
-    korvath_fit_data_percentiles(x.data(), n, 0, nullptr, &f);
+    korvath_fit_data_percentiles(x.data(), n, 0, work.data(), &f);
   } else if (o.method == Method::moments) {
     korvath_fit_data_moments(x.data(), nullptr, n, KORVATH_PLAIN, exact, &f);
   } else if (o.method == Method::likelihood) {
@@ -1251,12 +1254,12 @@ int command_data(int argc, char** argv) {
       }
       korvath_fit_mle_known(x.data(), n, o.family, o.lower, o.upper, &lf);
     } else {
-      korvath_fit_mle(x.data(), n, o.family, nullptr, &lf);
+      korvath_fit_mle(x.data(), n, o.family, work.data(), &lf);
     }
     f = lf.fit;
   } else {
     choice = std::make_unique<korvath_choice>();
-    korvath_choose_family(x.data(), n, o.criterion, nullptr, choice.get());
+    korvath_choose_family(x.data(), n, o.criterion, work.data(), choice.get());
     if (choice->status != KORVATH_OK) {
       std::fprintf(stderr, "korvath data: %s\n",
                    counted_from_one(choice->message).c_str());
@@ -1325,7 +1328,7 @@ int command_data(int argc, char** argv) {
   double low_x[points], high_x[points];
   double p[points];
   for (std::size_t i = 0; i < points; ++i) p[i] = percent[i] / 100;
-  korvath_sample_quantiles(x.data(), n, p, data_x, points, nullptr);
+  korvath_sample_quantiles(x.data(), n, p, data_x, points, work.data());
   normal_points(s.moments.mean, s.moments.sd, normal_x);
   curve_points(f.curve, curve_x);
 
@@ -1406,8 +1409,8 @@ int command_data(int argc, char** argv) {
         style.plain(b.ks).c_str(), num(b.ks_pvalue, 3).c_str(),
         style.plain(b.ad).c_str(), num(b.ad_pvalue, 3).c_str(), o.bootstrap,
         static_cast<unsigned long long>(o.seed));
-  } else if (korvath_goodness_of_fit(&f.curve, x.data(), n, 1, nullptr, &g) ==
-             KORVATH_OK) {
+  } else if (korvath_goodness_of_fit(&f.curve, x.data(), n, 1, work.data(),
+                                     &g) == KORVATH_OK) {
     std::printf(
         "\ngoodness of fit of the normal scores: Kolmogorov-Smirnov D = %s, "
         "Anderson-Darling A^2 = %s\n"
