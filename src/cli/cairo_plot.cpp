@@ -18,11 +18,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "format.hpp"
 #include "plot.hpp"
 #include "plot_layout.hpp"
 #include "ticks.hpp"
@@ -675,7 +677,21 @@ bool finish(Output* out, cairo_status_t status, const std::string& path,
   return false;
 }
 
-bool draw_file(const PlotData& d, const std::string& path, std::string* error);
+// Paints a picture of width x height pixels onto a context.
+using Painter = std::function<bool(cairo_t*, std::string*)>;
+
+bool write_picture(const std::string& path, int width, int height,
+                   const Painter& paint, std::string* error);
+
+bool draw_file(const PlotData& d, const std::string& path, std::string* error) {
+  return write_picture(
+      path, figure_width, figure_height,
+      [&](cairo_t* cr, std::string* e) { return draw_figure(cr, d, e); },
+      error);
+}
+
+bool draw_capability_figure(cairo_t* cr, const CapabilityPlotData& d,
+                            std::string* error);
 
 }  // namespace
 
@@ -689,9 +705,23 @@ bool draw(const PlotData& d, const std::string& path, std::string* error) {
   return drawn;
 }
 
+bool draw_capability(const CapabilityPlotData& d, const std::string& path,
+                     std::string* error) {
+  const bool drawn = write_picture(
+      path, capability_width, capability_height,
+      [&](cairo_t* cr, std::string* e) {
+        return draw_capability_figure(cr, d, e);
+      },
+      error);
+  cairo_debug_reset_static_data();
+  FcFini();
+  return drawn;
+}
+
 namespace {
 
-bool draw_file(const PlotData& d, const std::string& path, std::string* error) {
+bool write_picture(const std::string& path, int width, int height,
+                   const Painter& paint, std::string* error) {
   const PictureFormat format = picture_format(path);
   if (format == PictureFormat::none) {
     *error = format_refused(path);
@@ -700,10 +730,10 @@ bool draw_file(const PlotData& d, const std::string& path, std::string* error) {
   // The picture is drawn before the file is opened: a missing font or a
   // failed drawing leaves no file behind.
   if (format == PictureFormat::png) {
-    cairo_surface_t* surface = cairo_image_surface_create(
-        CAIRO_FORMAT_RGB24, figure_width, figure_height);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(surface);
-    const bool drawn = draw_figure(cr, d, error);
+    const bool drawn = paint(cr, error);
     cairo_destroy(cr);
     if (!drawn) {
       cairo_surface_destroy(surface);
@@ -739,7 +769,7 @@ bool draw_file(const PlotData& d, const std::string& path, std::string* error) {
     *error = "--plot: cannot write '" + path + "': " + std::strerror(errno);
     return false;
   }
-  const double w = figure_width / px_per_pt, h = figure_height / px_per_pt;
+  const double w = width / px_per_pt, h = height / px_per_pt;
   cairo_surface_t* surface =
       format == PictureFormat::svg
           ? cairo_svg_surface_create_for_stream(write_out, &out, w, h)
@@ -750,7 +780,7 @@ bool draw_file(const PlotData& d, const std::string& path, std::string* error) {
   }
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, 1 / px_per_pt, 1 / px_per_pt);
-  const bool drawn = draw_figure(cr, d, error);
+  const bool drawn = paint(cr, error);
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   const cairo_status_t status = cairo_surface_status(surface);
@@ -761,6 +791,268 @@ bool draw_file(const PlotData& d, const std::string& path, std::string* error) {
     return false;
   }
   return finish(&out, status, path, error);
+}
+
+// ---- the picture of korvath capability ----
+
+constexpr Rgb limit_grey = hex(0x222222);
+constexpr Rgb target_green = hex(0x1e8449);
+constexpr Rgb legend_edge = hex(0xcccccc);
+
+// A white ground in a light frame under a legend: a limit's line or the
+// points it must cover end at its edge instead of running through its
+// words.
+void backdrop(cairo_t* cr, const Axes& a, Rect box) {
+  cairo_save(cr);
+  clip_to(cr, a.clip());
+  const Rect r{std::floor(box.left - 2) + 0.5, std::floor(box.top - 2) + 0.5,
+               std::floor(box.right + 2) + 0.5,
+               std::floor(box.bottom + 2) + 0.5};
+  add_rect(cr, r);
+  set_colour(cr, white);
+  cairo_fill_preserve(cr);
+  stroke(cr, legend_edge, 1);
+  cairo_restore(cr);
+}
+
+// The ranges of a probability plot: its quantiles and values.
+void probability_ranges(const ProbabilityPanel& p, Range* x, Range* y) {
+  for (const double v : p.expected) x->add(v);
+  for (const double v : p.values) y->add(v);
+  // A limit within half the values' span of them is shown too.
+  const double span = y->hi - y->lo;
+  for (const double v : {p.lsl, p.usl}) {
+    if (v >= y->lo - span / 2 && v <= y->hi + span / 2) y->add(v);
+  }
+  *x = x->padded(0.05);
+  *y = y->padded(0.05);
+}
+
+// Dots of the sorted values against the normal quantiles, the reference
+// line values = mean + sd q across the frame, the legend, and the test's
+// words in a white box in the lower right corner.
+void draw_probability(Figure* fig, const Axes& q, const ProbabilityPanel& p,
+                      const char* dots) {
+  cairo_t* cr = fig->cr();
+  Obstacles obstacles;
+  cairo_save(cr);
+  clip_to(cr, q.clip());
+  if (std::isfinite(p.mean) && std::isfinite(p.sd)) {
+    const Point a = q.at(q.x.lo, p.mean + p.sd * q.x.lo);
+    const Point b = q.at(q.x.hi, p.mean + p.sd * q.x.hi);
+    add_polyline(cr, {a, b});
+    stroke(cr, curve_red, line_width, dashes);
+    for (int k = 0; k <= 100; ++k) {
+      obstacles.points.push_back(
+          {a.x + (b.x - a.x) * k / 100, a.y + (b.y - a.y) * k / 100});
+    }
+  }
+  // The limits across the frame, named at its right end.
+  Font* font = fig->font();
+  for (const auto& [v, name] : {std::pair<double, const char*>{p.lsl, "LSL"},
+                                std::pair<double, const char*>{p.usl, "USL"}}) {
+    if (!(v >= q.y.lo && v <= q.y.hi)) continue;
+    const double row = std::floor(q.py(v)) + 0.5;
+    add_polyline(cr, {{q.left, row}, {q.right, row}});
+    stroke(cr, limit_grey, line_width, dashes);
+    // The name above the line, or below it where the frame's top is near.
+    const double cap = font->cap_height(label_pt);
+    const bool above = row - 4 - cap > q.top + 2;
+    font->draw(name, q.right - 4, above ? row - 4 : row + 4 + cap, label_pt,
+               limit_grey, Align::right);
+    for (int k = 0; k <= 100; ++k) {
+      obstacles.points.push_back({q.left + (q.right - q.left) * k / 100, row});
+    }
+  }
+  for (std::size_t i = 0; i < p.expected.size() && i < p.values.size(); ++i) {
+    const Point c = q.at(p.expected[i], p.values[i]);
+    add_disc(cr, c, dot_radius);
+    obstacles.points.push_back(c);
+  }
+  set_colour(cr, dot_blue);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  // The legend, with the test's words as a last row without a handle.
+  const std::vector<LegendEntry> entries = {
+      {Handle::dot, dots},
+      {Handle::dashed, "normal line (mean, sd estimated)"}};
+  // The note's lines (split at newlines) are rows of the legend too.
+  std::vector<LegendEntry> room = entries;
+  std::vector<std::string> notes;
+  for (std::size_t from = 0; from < p.note.size();) {
+    const std::size_t end = std::min(p.note.find('\n', from), p.note.size());
+    notes.push_back(clean_utf8(p.note.substr(from, end - from)));
+    room.push_back({Handle::dot, notes.back()});
+    from = end + 1;
+  }
+  double cost;
+  const Rect box = fig->legend_box(
+      q, room, obstacles, {Corner::upper_left, Corner::lower_right}, &cost);
+  backdrop(cr, q, box);
+  fig->legend(q, entries, box);
+  const double row = font->line_height(label_pt);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const double y =
+        box.top + legend_pad +
+        static_cast<double>(entries.size() + i) * (row + legend_spacing);
+    font->draw(notes[i], box.left + legend_pad,
+               std::floor(y + row / 2) + 0.5 + font->cap_height(label_pt) / 2,
+               label_pt, black, Align::left);
+  }
+}
+
+bool draw_capability_figure(cairo_t* cr, const CapabilityPlotData& d,
+                            std::string* error) {
+  std::unique_ptr<Font> font = Font::open(cr, error);
+  if (!font) return false;
+  Figure fig(cr, font.get());
+  set_colour(cr, white);
+  cairo_paint(cr);
+
+  const PlotData& hd = d.histogram;
+  double n = 0;
+  for (const double c : hd.counts) n += c;
+  std::vector<double> heights(hd.counts.size(), 0);
+  for (std::size_t i = 0; i < hd.counts.size() && i + 1 < hd.edges.size();
+       ++i) {
+    const double w = hd.edges[i + 1] - hd.edges[i];
+    heights[i] = n > 0 && w > 0 ? hd.counts[i] / n / w : 0;
+  }
+  const DensityLine line = density_line(hd);
+
+  Range x[3], y[3];
+  for (const double e : hd.edges) x[0].add(e);
+  for (const double v : hd.grid) x[0].add(v);
+  // The limits within a span of the data are inside the frame; those
+  // farther away are named at its edge.
+  if (!hd.edges.empty()) {
+    const double lo = hd.edges.front(), hi = hd.edges.back(), span = hi - lo;
+    for (const double v : {d.lsl, d.usl, d.target}) {
+      if (v >= lo - span && v <= hi + span) x[0].add(v);
+    }
+  }
+  x[0] = x[0].padded(0.02);
+  double tallest = 0, densest = 0;
+  for (const double h : heights) tallest = std::max(tallest, h);
+  for (const double v : line.y) densest = std::max(densest, v);
+  y[0].add(0);
+  // Room above the bars for the limits' names.
+  y[0].add(1.2 * std::max(tallest, tallest > 0 ? std::min(densest, 3 * tallest)
+                                               : densest));
+  if (!(y[0].hi > 0)) y[0].hi = 1;
+  probability_ranges(d.before, &x[1], &y[1]);
+  probability_ranges(d.after, &x[2], &y[2]);
+  Panels<3> l =
+      make_panels<3>(&fig, capability_width, capability_height, x, y, 1);
+  // The offset or power of ten of a probability plot's values (data near
+  // 1e9) would stand over the panel's title: it joins the axis label.
+  std::string ylabels[3] = {"density", d.before.ylabel, d.after.ylabel};
+  for (std::size_t p = 1; p < 3; ++p) {
+    if (l.yticks[p].annotation.empty()) continue;
+    ylabels[p] += " (" + l.yticks[p].annotation + ")";
+    l.yticks[p].annotation.clear();
+  }
+
+  // ---- the histogram, the density and the limits ----
+  const Axes& h = l.axes[0];
+  const std::vector<Rect> bars = bar_rects(h, hd.edges, heights);
+  cairo_save(cr);
+  clip_to(cr, h.clip());
+  for (const Rect& r : bars) add_rect(cr, r);
+  set_colour(cr, bar_fill);
+  cairo_fill(cr);
+  for (const Rect& r : bars) {
+    add_polyline(cr, {{r.left, r.bottom},
+                      {r.left, r.top},
+                      {r.right, r.top},
+                      {r.right, r.bottom}});
+  }
+  stroke(cr, bar_edge, bar_edge_width);
+  add_polyline(cr, curve_points(h, line));
+  stroke(cr, curve_red, density_width);
+  cairo_restore(cr);
+
+  // A limit inside the frame is a vertical line named at its top; one
+  // beyond it is named, with its value and an arrow, at that edge.
+  struct Mark {
+    double value;
+    const char* name;
+    Rgb colour;
+    bool leftwards;  // its name to the left of the line
+  };
+  const Mark marks[] = {{d.lsl, "LSL", limit_grey, false},
+                        {d.usl, "USL", limit_grey, true},
+                        {d.target, "target", target_green, false}};
+  const double row = font->line_height(label_pt);
+  const double cap = font->cap_height(label_pt);
+  int outside_left = 0, outside_right = 0;
+  for (const Mark& m : marks) {
+    if (std::isnan(m.value)) continue;
+    const double px = std::floor(h.px(m.value)) + 0.5;
+    const double baseline = h.top + 4 + cap + (m.name[0] == 't' ? row : 0);
+    if (px >= h.left + 1 && px <= h.right) {
+      cairo_save(cr);
+      clip_to(cr, h.clip());
+      add_polyline(cr, {{px, h.top}, {px, h.bottom}});
+      stroke(cr, m.colour, line_width,
+             m.name[0] == 't' ? std::vector<double>{line_width, 2 * line_width}
+                              : dashes);
+      cairo_restore(cr);
+      const double wide = font->width(m.name, label_pt);
+      const bool leftwards =
+          m.leftwards ? px - wide - 4 > h.left + 1 : px + wide + 4 > h.right;
+      font->draw(m.name, leftwards ? px - 4 : px + 4, baseline, label_pt,
+                 m.colour, leftwards ? Align::right : Align::left);
+    } else {
+      const bool beyond_left = px < h.left + 1;
+      int& count = beyond_left ? outside_left : outside_right;
+      const std::string text =
+          beyond_left ? "\u2190 " + std::string(m.name) + " " + num(m.value)
+                      : std::string(m.name) + " " + num(m.value) + " \u2192";
+      const double at_y = h.top + 4 + cap + count * row;
+      font->draw(text, beyond_left ? h.left + 5 : h.right - 4, at_y, label_pt,
+                 m.colour, beyond_left ? Align::left : Align::right);
+      ++count;
+    }
+  }
+
+  // ---- the probability plots ----
+  draw_probability(&fig, l.axes[1], d.before, "data");
+  draw_probability(&fig, l.axes[2], d.after, "normal scores");
+
+  // ---- frames, ticks, the legend and words ----
+  for (std::size_t p = 0; p < 3; ++p) {
+    fig.frame(l.axes[p], l.xticks[p], l.yticks[p]);
+  }
+  const double share = capability_width / 3.0;
+  fig.centred(d.title, capability_width / 2.0, l.title_baseline, title_pt,
+              margin, capability_width - margin);
+  // The histogram's title names the curve, in place of a legend that
+  // would hide the limits' names.
+  const std::string titles[3] = {
+      "The data, " +
+          (d.curve_label.empty() ? std::string("the fitted curve")
+                                 : d.curve_label) +
+          ", the limits",
+      d.before.title, d.after.title};
+  const std::string xlabels[3] = {hd.xlabel, "expected normal quantile",
+                                  "expected normal quantile"};
+  for (std::size_t p = 0; p < 3; ++p) {
+    const Axes& a = l.axes[p];
+    const double x0 = static_cast<double>(p) * share + margin;
+    const double x1 = static_cast<double>(p + 1) * share - margin;
+    const double centre = (a.left + a.right + 1) / 2;
+    fig.centred(titles[p], centre, l.axes_title_baseline, title_pt, x0, x1);
+    fig.centred(ylabels[p], l.ylabel_baseline[p], (a.top + a.bottom + 1) / 2,
+                label_pt, a.top, a.bottom + 1, true);
+    fig.centred(xlabels[p], centre, l.xlabel_baseline, label_pt, x0, x1);
+  }
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    *error = std::string("--plot: drawing failed: ") +
+             cairo_status_to_string(cairo_status(cr));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capability.hpp"
 #include "format.hpp"
 #include "korvath_curves.h"
 #include "korvath_data.h"
@@ -90,6 +91,12 @@ const char* const main_help =
     "       [--digits N] [--plot OUT]\n"
     "      every fit of a column of numbers side by side and the chosen\n"
     "      curve beside the data, or the fit of one method\n"
+    "  capability FILE --lsl L --usl U [--target T] [--criterion P]\n"
+    "       [--curve auto|normal|transform|mle|moments|percentiles]\n"
+    "       [--table] [--plot OUT] [--column N|NAME] [--delimiter D]\n"
+    "       [--decimal M] [--skip-missing] [--digits N]\n"
+    "      process capability against specification limits, through the\n"
+    "      Johnson transformation to normality or a fitted curve\n"
     "\n"
     "'korvath help COMMAND' or 'korvath COMMAND --help' describes a\n"
     "command; 'korvath --version' prints the version.\n\n";
@@ -1474,9 +1481,10 @@ int run(int argc, char** argv) {
     char* args[] = {help};
     if (topic == "fit") return command_fit(1, args);
     if (topic == "data") return command_data(1, args);
+    if (topic == "capability") return run_capability(1, args);
     return usage_error("", "help: unknown command '" +
                                printable(std::string(topic)) +
-                               "' (the commands are fit and data)");
+                               "' (the commands are fit, data and capability)");
   }
   if (is_help(command) || command == "help") {
     std::fputs(main_help, stdout);
@@ -1485,8 +1493,9 @@ int run(int argc, char** argv) {
   }
   if (command == "fit") return command_fit(argc - 2, argv + 2);
   if (command == "data") return command_data(argc - 2, argv + 2);
+  if (command == "capability") return run_capability(argc - 2, argv + 2);
   return usage_error("", "unknown command '" + printable(std::string(command)) +
-                             "' (the commands are fit and data)");
+                             "' (the commands are fit, data and capability)");
 }
 
 }  // namespace
@@ -1497,10 +1506,11 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   const char* what = argc >= 2 ? argv[1] : "";
   const std::string prefix =
-      std::string("korvath") +
-      (std::strcmp(what, "fit") == 0 || std::strcmp(what, "data") == 0
-           ? std::string(" ") + what
-           : "");
+      std::string("korvath") + (std::strcmp(what, "fit") == 0 ||
+                                        std::strcmp(what, "data") == 0 ||
+                                        std::strcmp(what, "capability") == 0
+                                    ? std::string(" ") + what
+                                    : "");
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

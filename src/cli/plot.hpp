@@ -160,4 +160,37 @@ inline std::string clean_utf8(const std::string& s) {
 // Returns false with the reason in error.
 bool draw(const PlotData& data, const std::string& path, std::string* error);
 
+// The picture of korvath capability: the histogram with the curve's
+// density and the specification limits, and two normal probability plots,
+// of the data and of their normal scores under the curve.
+struct ProbabilityPanel {
+  std::string title, ylabel;
+  std::vector<double> expected, values;  // normal quantiles, sorted values
+  // The reference line values = mean + sd * quantile.
+  double mean = 0, sd = 1;
+  std::string note;  // the test's p-value, lines under the legend
+  // The specification limits on this panel's scale (NaN for none), drawn
+  // across it when they lie near the values.
+  double lsl = std::numeric_limits<double>::quiet_NaN();
+  double usl = std::numeric_limits<double>::quiet_NaN();
+};
+
+struct CapabilityPlotData {
+  std::string title;
+  // The histogram and the density (its title and probability plot unused).
+  PlotData histogram;
+  std::string curve_label;  // the density's legend
+  // The limits and the target, NaN for none. One beyond the histogram's
+  // range is named at the edge it lies beyond.
+  double lsl = std::numeric_limits<double>::quiet_NaN();
+  double usl = std::numeric_limits<double>::quiet_NaN();
+  double target = std::numeric_limits<double>::quiet_NaN();
+  ProbabilityPanel before, after;
+};
+
+// Draws the three panels into path as draw does; false with the reason in
+// error (where only matplotlib draws, the picture is not available).
+bool draw_capability(const CapabilityPlotData& data, const std::string& path,
+                     std::string* error);
+
 }  // namespace korvath::cli

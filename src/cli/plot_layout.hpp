@@ -128,23 +128,29 @@ inline std::vector<Rect> bar_rects(const Axes& a,
   return bars;
 }
 
-// Where everything goes, for given data ranges.
-struct Layout {
-  std::array<Axes, 2> axes;
-  std::array<Ticks, 2> xticks, yticks;
+// Where everything goes, for given data ranges: panels side by side.
+template <std::size_t N>
+struct Panels {
+  std::array<Axes, N> axes;
+  std::array<Ticks, N> xticks, yticks;
   double title_baseline, axes_title_baseline, xlabel_baseline;
-  std::array<double, 2> ylabel_baseline;
+  std::array<double, N> ylabel_baseline;
 };
+
+using Layout = Panels<2>;
 
 inline constexpr double margin = 8;  // around the figure
 
+// N panels of equal width across a figure of width x height pixels, with
+// lines of notes under the axis labels (below_lines counts the label's).
 // Figure gives the font's measures (font()) and the axes' ticks (x_ticks,
 // y_ticks) of the drawing that uses it.
-template <class Figure>
-Layout make_layout(Figure* fig, const Range (&x)[2], const Range (&y)[2],
-                   bool has_note) {
+template <std::size_t N, class Figure>
+Panels<N> make_panels(Figure* fig, double width, double height,
+                      const Range (&x)[N], const Range (&y)[N],
+                      int below_lines) {
   auto* font = fig->font();
-  Layout l;
+  Panels<N> l;
   const double title_line = font->line_height(title_pt);
   const double label_line = font->line_height(label_pt);
   const double descent = label_line - font->ascent(label_pt);
@@ -153,17 +159,16 @@ Layout make_layout(Figure* fig, const Range (&x)[2], const Range (&y)[2],
   l.axes_title_baseline = margin + title_line + 12 + font->ascent(title_pt);
   const double top = std::round(l.axes_title_baseline + 9);
   // From the bottom spine down: ticks, their labels, the axis label and the
-  // note, the same in both panels.
-  const int below_lines = has_note ? 2 : 1;
+  // notes, the same in every panel.
   const double bottom = std::round(
-      figure_height - margin + 2 - descent - (below_lines - 1) * label_line -
+      height - margin + 2 - descent - (below_lines - 1) * label_line -
       (label_line + 2) - cap - tick_pad - tick_length - 1);
   l.xlabel_baseline =
       bottom + 1 + tick_length + tick_pad + cap + label_line + 2;
-  const double half = figure_width / 2.0;
-  for (int p = 0; p < 2; ++p) {
+  const double share = width / static_cast<double>(N);
+  for (std::size_t p = 0; p < N; ++p) {
     Axes& a = l.axes[p];
-    const double x0 = p * half, x1 = x0 + half;
+    const double x0 = static_cast<double>(p) * share, x1 = x0 + share;
     a.x = x[p];
     a.y = y[p];
     a.top = top;
@@ -186,5 +191,16 @@ Layout make_layout(Figure* fig, const Range (&x)[2], const Range (&y)[2],
   }
   return l;
 }
+
+// The two panels of korvath data's picture.
+template <class Figure>
+Layout make_layout(Figure* fig, const Range (&x)[2], const Range (&y)[2],
+                   bool has_note) {
+  return make_panels<2>(fig, figure_width, figure_height, x, y,
+                        has_note ? 2 : 1);
+}
+
+// korvath capability's picture: three panels, 15.6 x 4.6 inches.
+inline constexpr int capability_width = 1560, capability_height = 460;
 
 }  // namespace korvath::cli::layout

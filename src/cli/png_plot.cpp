@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "canvas.hpp"
 #include "plot.hpp"
@@ -34,6 +37,8 @@ class Figure {
  public:
   explicit Figure(Font* font)
       : font_(font), canvas_(figure_width, figure_height, white) {}
+  Figure(Font* font, int width, int height)
+      : font_(font), canvas_(width, height, white) {}
 
   Canvas& canvas() { return canvas_; }
 
@@ -404,6 +409,267 @@ bool draw(const PlotData& d, const std::string& path, std::string* error) {
                   l.xlabel_baseline + font->line_height(label_pt), label_pt, x0,
                   x1);
     }
+  }
+  return canvas.write_png(path, error);
+}
+
+// ---- the picture of korvath capability ----
+
+namespace {
+
+const Rgb limit_grey = hex(0x222222);
+const Rgb target_green = hex(0x1e8449);
+const Rgb legend_edge = hex(0xcccccc);
+
+// A white ground in a light frame under a legend, so that a limit's line
+// ends at its edge instead of running through its words.
+void backdrop(Canvas* canvas, const Axes& a, Rect box) {
+  const Rect r{std::floor(box.left - 2) + 0.5, std::floor(box.top - 2) + 0.5,
+               std::floor(box.right + 2) + 0.5,
+               std::floor(box.bottom + 2) + 0.5};
+  canvas->begin(a.clip());
+  canvas->add_rect(r);
+  canvas->end(white);
+  canvas->begin(a.clip());
+  canvas->add_polyline({{r.left, r.top},
+                        {r.right, r.top},
+                        {r.right, r.bottom},
+                        {r.left, r.bottom},
+                        {r.left, r.top}},
+                       1);
+  canvas->end(legend_edge);
+}
+
+void probability_ranges(const ProbabilityPanel& p, Range* x, Range* y) {
+  for (const double v : p.expected) x->add(v);
+  for (const double v : p.values) y->add(v);
+  // A limit within half the values' span of them is shown too.
+  const double span = y->hi - y->lo;
+  for (const double v : {p.lsl, p.usl}) {
+    if (v >= y->lo - span / 2 && v <= y->hi + span / 2) y->add(v);
+  }
+  *x = x->padded(0.05);
+  *y = y->padded(0.05);
+}
+
+// Dots of the sorted values against the normal quantiles, the line values =
+// mean + sd q, the limits across the frame, and the legend with the test's
+// words as its last row.
+void draw_probability(Figure* fig, const Axes& q, const ProbabilityPanel& p,
+                      const char* dots) {
+  Canvas& canvas = fig->canvas();
+  Font* font = fig->font();
+  Obstacles obstacles;
+  if (std::isfinite(p.mean) && std::isfinite(p.sd)) {
+    const Point a = q.at(q.x.lo, p.mean + p.sd * q.x.lo);
+    const Point b = q.at(q.x.hi, p.mean + p.sd * q.x.hi);
+    canvas.begin(q.clip());
+    canvas.add_polyline({a, b}, line_width, dashes);
+    canvas.end(curve_red);
+    for (int k = 0; k <= 100; ++k) {
+      obstacles.points.push_back(
+          {a.x + (b.x - a.x) * k / 100, a.y + (b.y - a.y) * k / 100});
+    }
+  }
+  for (const auto& [v, name] : {std::pair<double, const char*>{p.lsl, "LSL"},
+                                std::pair<double, const char*>{p.usl, "USL"}}) {
+    if (!(v >= q.y.lo && v <= q.y.hi)) continue;
+    const double row = std::floor(q.py(v)) + 0.5;
+    canvas.begin(q.clip());
+    canvas.add_polyline({{q.left, row}, {q.right, row}}, line_width, dashes);
+    canvas.end(limit_grey);
+    const double cap = font->cap_height(label_pt);
+    const bool above = row - 4 - cap > q.top + 2;
+    font->draw(&canvas, name, q.right - 4, above ? row - 4 : row + 4 + cap,
+               label_pt, limit_grey, Align::right);
+    for (int k = 0; k <= 100; ++k) {
+      obstacles.points.push_back({q.left + (q.right - q.left) * k / 100, row});
+    }
+  }
+  canvas.begin(q.clip());
+  for (std::size_t i = 0; i < p.expected.size() && i < p.values.size(); ++i) {
+    const Point c = q.at(p.expected[i], p.values[i]);
+    canvas.add_disc(c, dot_radius);
+    obstacles.points.push_back(c);
+  }
+  canvas.end(dot_blue);
+  const std::vector<LegendEntry> entries = {
+      {Handle::dot, dots},
+      {Handle::dashed, "normal line (mean, sd estimated)"}};
+  // The note's lines (split at newlines) are rows of the legend too.
+  std::vector<LegendEntry> room = entries;
+  std::vector<std::string> notes;
+  for (std::size_t from = 0; from < p.note.size();) {
+    const std::size_t end = std::min(p.note.find('\n', from), p.note.size());
+    notes.push_back(clean_utf8(p.note.substr(from, end - from)));
+    room.push_back({Handle::dot, notes.back()});
+    from = end + 1;
+  }
+  double cost;
+  const Rect box = fig->legend_box(
+      q, room, obstacles, {Corner::upper_left, Corner::lower_right}, &cost);
+  backdrop(&canvas, q, box);
+  fig->legend(q, entries, box);
+  const double row = font->line_height(label_pt);
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const double y =
+        box.top + legend_pad +
+        static_cast<double>(entries.size() + i) * (row + legend_spacing);
+    font->draw(&canvas, notes[i], box.left + legend_pad,
+               std::floor(y + row / 2) + 0.5 + font->cap_height(label_pt) / 2,
+               label_pt, black, Align::left);
+  }
+}
+
+}  // namespace
+
+bool draw_capability(const CapabilityPlotData& d, const std::string& path,
+                     std::string* error) {
+  const PictureFormat format = picture_format(path);
+  if (format == PictureFormat::none) {
+    *error = format_refused(path);
+    return false;
+  }
+  if (format != PictureFormat::png) {
+    *error = "--plot: '" + path +
+             "': this build draws PNG only; SVG and PDF need cairo "
+             "(Debian's libcairo2-dev)";
+    return false;
+  }
+  std::unique_ptr<Font> font = Font::open(error);
+  if (!font) return false;
+  Figure fig(font.get(), capability_width, capability_height);
+  Canvas& canvas = fig.canvas();
+
+  const PlotData& hd = d.histogram;
+  double n = 0;
+  for (const double c : hd.counts) n += c;
+  std::vector<double> heights(hd.counts.size(), 0);
+  for (std::size_t i = 0; i < hd.counts.size() && i + 1 < hd.edges.size();
+       ++i) {
+    const double w = hd.edges[i + 1] - hd.edges[i];
+    heights[i] = n > 0 && w > 0 ? hd.counts[i] / n / w : 0;
+  }
+  Range x[3], y[3];
+  for (const double e : hd.edges) x[0].add(e);
+  for (const double v : hd.grid) x[0].add(v);
+  // The limits within a span of the data are inside the frame; those
+  // farther away are named at its edge.
+  if (!hd.edges.empty()) {
+    const double lo = hd.edges.front(), hi = hd.edges.back(), span = hi - lo;
+    for (const double v : {d.lsl, d.usl, d.target}) {
+      if (v >= lo - span && v <= hi + span) x[0].add(v);
+    }
+  }
+  x[0] = x[0].padded(0.02);
+  double tallest = 0, densest = 0;
+  for (const double h : heights) tallest = std::max(tallest, h);
+  for (const double v : density_line(hd).y) densest = std::max(densest, v);
+  y[0].add(0);
+  // Room above the bars for the limits' names.
+  y[0].add(1.2 * std::max(tallest, tallest > 0 ? std::min(densest, 3 * tallest)
+                                               : densest));
+  if (!(y[0].hi > 0)) y[0].hi = 1;
+  probability_ranges(d.before, &x[1], &y[1]);
+  probability_ranges(d.after, &x[2], &y[2]);
+  Panels<3> l =
+      make_panels<3>(&fig, capability_width, capability_height, x, y, 1);
+  // The offset or power of ten of a probability plot's values (data near
+  // 1e9) would stand over the panel's title: it joins the axis label.
+  std::string ylabels[3] = {"density", d.before.ylabel, d.after.ylabel};
+  for (std::size_t p = 1; p < 3; ++p) {
+    if (l.yticks[p].annotation.empty()) continue;
+    ylabels[p] += " (" + l.yticks[p].annotation + ")";
+    l.yticks[p].annotation.clear();
+  }
+
+  // ---- the histogram, the density and the limits ----
+  const Axes& h = l.axes[0];
+  const std::vector<Rect> bars = bar_rects(h, hd.edges, heights);
+  canvas.begin(h.clip());
+  for (const Rect& r : bars) canvas.add_rect(r);
+  canvas.end(bar_fill);
+  canvas.begin(h.clip());
+  for (const Rect& r : bars) {
+    canvas.add_polyline({{r.left, r.bottom},
+                         {r.left, r.top},
+                         {r.right, r.top},
+                         {r.right, r.bottom}},
+                        bar_edge_width);
+  }
+  canvas.end(bar_edge);
+  canvas.begin(h.clip());
+  canvas.add_polyline(curve_points(h, hd), density_width);
+  canvas.end(curve_red);
+  struct Mark {
+    double value;
+    const char* name;
+    Rgb colour;
+    bool leftwards;
+  };
+  const Mark marks[] = {{d.lsl, "LSL", limit_grey, false},
+                        {d.usl, "USL", limit_grey, true},
+                        {d.target, "target", target_green, false}};
+  const double row = font->line_height(label_pt);
+  const double cap = font->cap_height(label_pt);
+  int outside_left = 0, outside_right = 0;
+  for (const Mark& m : marks) {
+    if (std::isnan(m.value)) continue;
+    const double px = std::floor(h.px(m.value)) + 0.5;
+    const bool target = m.name[0] == 't';
+    const double baseline = h.top + 4 + cap + (target ? row : 0);
+    if (px >= h.left + 1 && px <= h.right) {
+      canvas.begin(h.clip());
+      canvas.add_polyline(
+          {{px, h.top}, {px, h.bottom}}, line_width,
+          target ? std::vector<double>{line_width, 2 * line_width} : dashes);
+      canvas.end(m.colour);
+      const double wide = font->width(m.name, label_pt);
+      const bool leftwards =
+          m.leftwards ? px - wide - 4 > h.left + 1 : px + wide + 4 > h.right;
+      font->draw(&canvas, m.name, leftwards ? px - 4 : px + 4, baseline,
+                 label_pt, m.colour, leftwards ? Align::right : Align::left);
+    } else {
+      const bool beyond_left = px < h.left + 1;
+      int& count = beyond_left ? outside_left : outside_right;
+      char value[32];
+      std::snprintf(value, sizeof value, "%g", m.value + 0.0);
+      const std::string text =
+          beyond_left ? "\u2190 " + std::string(m.name) + " " + value
+                      : std::string(m.name) + " " + value + " \u2192";
+      font->draw(&canvas, text, beyond_left ? h.left + 5 : h.right - 4,
+                 h.top + 4 + cap + count * row, label_pt, m.colour,
+                 beyond_left ? Align::left : Align::right);
+      ++count;
+    }
+  }
+
+  // ---- the probability plots, frames and words ----
+  draw_probability(&fig, l.axes[1], d.before, "data");
+  draw_probability(&fig, l.axes[2], d.after, "normal scores");
+  for (std::size_t p = 0; p < 3; ++p) {
+    fig.frame(l.axes[p], l.xticks[p], l.yticks[p]);
+  }
+  const double share = capability_width / 3.0;
+  fig.centred(d.title, capability_width / 2.0, l.title_baseline, title_pt,
+              margin, capability_width - margin);
+  const std::string titles[3] = {
+      "The data, " +
+          (d.curve_label.empty() ? std::string("the fitted curve")
+                                 : d.curve_label) +
+          ", the limits",
+      d.before.title, d.after.title};
+  const std::string xlabels[3] = {hd.xlabel, "expected normal quantile",
+                                  "expected normal quantile"};
+  for (std::size_t p = 0; p < 3; ++p) {
+    const Axes& a = l.axes[p];
+    const double x0 = static_cast<double>(p) * share + margin;
+    const double x1 = static_cast<double>(p + 1) * share - margin;
+    const double centre = (a.left + a.right + 1) / 2;
+    fig.centred(titles[p], centre, l.axes_title_baseline, title_pt, x0, x1);
+    fig.centred(ylabels[p], l.ylabel_baseline[p], (a.top + a.bottom + 1) / 2,
+                label_pt, a.top, a.bottom + 1, true);
+    fig.centred(xlabels[p], centre, l.xlabel_baseline, label_pt, x0, x1);
   }
   return canvas.write_png(path, error);
 }

@@ -80,17 +80,25 @@ int capability(const korvath_curve* c, const double* x, std::size_t n,
   // Phi(-3) = 0.0013499 (the "0.135 %" of the standard): so that a normal
   // curve gives the normal formulas exactly.
   const double tail = korvath_normal_cdf(-3);
-  out->x_lower = at(k, korvath_ppf, tail);
-  out->x_median = at(k, korvath_ppf, 0.5);
-  out->x_upper = at(k, korvath_isf, tail);
-  const double xl = out->x_lower, xm = out->x_median, xu = out->x_upper;
-  out->ppl = has_l ? (xm - lsl) / (xm - xl) : NAN;
-  out->ppu = has_u ? (usl - xm) / (xu - xm) : NAN;
+  // The points as offsets from xi (of the curve placed at 0), so that their
+  // spreads keep their digits for a process at 1e9 with an sd of 0.5; the
+  // limits likewise as offsets from xi.
+  korvath_curve origin = k;
+  origin.xi = 0;
+  const double xl = at(origin, korvath_ppf, tail);
+  const double xm = at(origin, korvath_ppf, 0.5);
+  const double xu = at(origin, korvath_isf, tail);
+  out->x_lower = k.xi + xl;
+  out->x_median = k.xi + xm;
+  out->x_upper = k.xi + xu;
+  const double l = lsl - k.xi, u = usl - k.xi;
+  out->ppl = has_l ? (xm - l) / (xm - xl) : NAN;
+  out->ppu = has_u ? (u - xm) / (xu - xm) : NAN;
   out->ppk = std::fmin(out->ppl, out->ppu);
   if (has_l && has_u) {
     out->pp = (usl - lsl) / (xu - xl);
     if (!std::isnan(target)) {
-      const double s = (xu - xl) / 6, d = xm - target;
+      const double s = (xu - xl) / 6, d = xm - (target - k.xi);
       out->ppm = (usl - lsl) / (6 * std::sqrt(s * s + d * d));
     }
   }
