@@ -145,7 +145,7 @@ inline std::string clean_utf8(const std::string& s) {
     }
     const bool control = valid && (c < 0x20 || (c >= 0x7f && c < 0xa0));
     if (valid && !control) {
-      out.append(s, i, static_cast<std::size_t>(1 + extra));
+      out.append(s, i, 1 + static_cast<std::size_t>(extra));
     } else {
       out += "\uFFFD";
     }
