@@ -337,21 +337,6 @@ int parse_options(int argc, char** argv, Options* o) {
   return -1;
 }
 
-// The curve layer names a value by its index from 0 ("value 3 = 0.5 ...");
-// the command counts from 1, as in the column read.
-std::string counted_from_one(const char* message) {
-  std::string m = message;
-  if (m.rfind("value ", 0) != 0) return m;
-  std::size_t end = 6;
-  while (end < m.size() && m[end] >= '0' && m[end] <= '9') ++end;
-  if (end == 6 || end >= m.size() || m[end] != ' ') return m;
-  std::size_t index;
-  const auto r = std::from_chars(m.data() + 6, m.data() + end, index);
-  if (r.ec != std::errc()) return m;
-  return "value " + std::to_string(index + 1) + " of the column" +
-         m.substr(end);
-}
-
 const char* family_name(int family) {
   const char* label = korvath_family_label(family);
   return label != nullptr ? label : "unknown";

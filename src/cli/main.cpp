@@ -744,21 +744,6 @@ const char* method_word(Method m) {
   }
 }
 
-// The curve layer names a value by its index from 0 ("value 3 = 0.5 lies
-// on ..."); the command counts from 1, as in the column read.
-std::string counted_from_one(const char* message) {
-  std::string m = message;
-  if (m.rfind("value ", 0) != 0) return m;
-  std::size_t end = 6;
-  while (end < m.size() && m[end] >= '0' && m[end] <= '9') ++end;
-  if (end == 6 || end >= m.size() || m[end] != ' ') return m;
-  std::size_t index;
-  const auto r = std::from_chars(m.data() + 6, m.data() + end, index);
-  if (r.ec != std::errc()) return m;
-  return "value " + std::to_string(index + 1) + " of the column" +
-         m.substr(end);
-}
-
 const char* estimator_word(int estimator) {
   switch (estimator) {
     case KORVATH_BY_MAXIMUM:
