@@ -140,11 +140,7 @@ int usage_error(const std::string& what) {
 
 // A whole argument as a finite double.
 bool parse_finite(std::string_view s, double* v) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() &&
-         std::isfinite(*v);
+  return parse_number(s, v) == parsed::number && std::isfinite(*v);
 }
 
 enum class CurveChoice {
@@ -275,45 +271,9 @@ int parse_options(int argc, char** argv, Options* o) {
       }
       o->digits = static_cast<int>(d);
       o->digits_given = true;
-    } else if (a == "--column" || (a == "-c" && !joined)) {
-      std::string v;
-      if (!value(&v)) return usage_error("--column needs a number or a name");
-      double number;
-      if (parse_finite(v, &number)) {
-        if (!(number >= 1) || number != std::floor(number) || number > 1e6) {
-          return usage_error("--column " + printable(v) +
-                             ": columns are numbered from 1");
-        }
-        o->read.column.number = static_cast<int>(number);
-        o->read.column.name.clear();
-      } else {
-        if (v.empty()) return usage_error("--column needs a name");
-        o->read.column.name = v;
-      }
-      o->read.column.given = true;
-    } else if (a == "--delimiter") {
-      std::string v;
-      if (!value(&v)) {
-        return usage_error("--delimiter needs ',', ';', tab or space");
-      }
-      if (v == "," || v == ";") {
-        o->read.delimiter = v[0];
-      } else if (v == "tab" || v == "\t" || v == "\\t") {
-        o->read.delimiter = '\t';
-      } else if (v == "space" || v == " ") {
-        o->read.delimiter = ' ';
-      } else {
-        return usage_error("--delimiter '" + printable(v) +
-                           "': expected ',', ';', tab or space");
-      }
-    } else if (a == "--decimal") {
-      std::string v;
-      if (!value(&v) || (v != "." && v != ",")) {
-        return usage_error("--decimal needs '.' or ','");
-      }
-      o->read.decimal = v[0];
-    } else if (a == "--skip-missing" && !joined) {
-      o->read.skip_missing = true;
+    } else if (std::string problem;
+               read_option(a, joined, value, &o->read, &problem)) {
+      if (!problem.empty()) return usage_error(problem);
     } else {
       return usage_error("unknown option '" + printable(arg) + "'");
     }

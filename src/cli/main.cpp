@@ -230,24 +230,6 @@ int usage_error(const char* command, const std::string& what) {
 
 bool is_help(std::string_view a) { return a == "--help" || a == "-h"; }
 
-enum class parsed { number, not_number, too_large, too_small };
-
-// A whole argument as a double.
-parsed parse_number(std::string_view s, double* v) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return parsed::not_number;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), *v);
-  if (r.ptr != s.data() + s.size()) return parsed::not_number;
-  if (r.ec == std::errc::result_out_of_range) {
-    // Beyond the largest double, or so small that it rounds to zero.
-    const std::string text(s);
-    return std::fabs(std::strtod(text.c_str(), nullptr)) == HUGE_VAL
-               ? parsed::too_large
-               : parsed::too_small;
-  }
-  return r.ec == std::errc() ? parsed::number : parsed::not_number;
-}
-
 // --digits N: a whole number from 1 to 17.
 bool parse_digits(const std::string& v, int* digits) {
   double d;
@@ -951,47 +933,9 @@ int command_data(int argc, char** argv) {
       }
       o.file = arg;
       have_file = true;
-    } else if (a == "--column" || (a == "-c" && !joined)) {
-      std::string v;
-      if (!value(&v)) {
-        return usage_error("data", "--column needs a number or a name");
-      }
-      double number;
-      if (parse_number(v, &number) == parsed::number) {
-        if (!(number >= 1) || number != std::floor(number) || number > 1e6) {
-          return usage_error("data", "--column " + printable(v) +
-                                         ": columns are numbered from 1");
-        }
-        o.read.column.number = static_cast<int>(number);
-        o.read.column.name.clear();
-      } else {
-        if (v.empty()) return usage_error("data", "--column needs a name");
-        o.read.column.name = v;
-      }
-      o.read.column.given = true;
-    } else if (a == "--delimiter") {
-      std::string v;
-      if (!value(&v)) {
-        return usage_error("data", "--delimiter needs ',', ';', tab or space");
-      }
-      if (v == "," || v == ";") {
-        o.read.delimiter = v[0];
-      } else if (v == "tab" || v == "\t" || v == "\\t") {
-        o.read.delimiter = '\t';
-      } else if (v == "space" || v == " ") {
-        o.read.delimiter = ' ';
-      } else {
-        return usage_error("data", "--delimiter '" + printable(v) +
-                                       "': expected ',', ';', tab or space");
-      }
-    } else if (a == "--decimal") {
-      std::string v;
-      if (!value(&v) || (v != "." && v != ",")) {
-        return usage_error("data", "--decimal needs '.' or ','");
-      }
-      o.read.decimal = v[0];
-    } else if (a == "--skip-missing" && !joined) {
-      o.read.skip_missing = true;
+    } else if (std::string problem;
+               read_option(a, joined, value, &o.read, &problem)) {
+      if (!problem.empty()) return usage_error("data", problem);
     } else if (a == "--method") {
       std::string v;
       if (!value(&v)) {

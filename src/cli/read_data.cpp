@@ -144,7 +144,7 @@ void split(std::string_view line, char delimiter,
   fields->resize(count);
 }
 
-enum class parsed { number, not_number, too_large, too_small };
+}  // namespace
 
 parsed parse_number(std::string_view s, double* v) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -161,6 +161,61 @@ parsed parse_number(std::string_view s, double* v) {
   if (r.ec != std::errc()) return parsed::not_number;
   return parsed::number;
 }
+
+bool read_option(std::string_view a, bool joined,
+                 const std::function<bool(std::string*)>& value,
+                 ReadOptions* options, std::string* error) {
+  error->clear();
+  std::string v;
+  if (a == "--column" || (a == "-c" && !joined)) {
+    if (!value(&v)) {
+      *error = "--column needs a number or a name";
+      return true;
+    }
+    double number;
+    if (parse_number(v, &number) == parsed::number) {
+      if (!(number >= 1) || number != std::floor(number) || number > 1e6) {
+        *error = "--column " + printable(v) + ": columns are numbered from 1";
+        return true;
+      }
+      options->column.number = static_cast<int>(number);
+      options->column.name.clear();
+    } else {
+      if (v.empty()) {
+        *error = "--column needs a name";
+        return true;
+      }
+      options->column.name = v;
+    }
+    options->column.given = true;
+  } else if (a == "--delimiter") {
+    if (!value(&v)) {
+      *error = "--delimiter needs ',', ';', tab or space";
+    } else if (v == "," || v == ";") {
+      options->delimiter = v[0];
+    } else if (v == "tab" || v == "\t" || v == "\\t") {
+      options->delimiter = '\t';
+    } else if (v == "space" || v == " ") {
+      options->delimiter = ' ';
+    } else {
+      *error =
+          "--delimiter '" + printable(v) + "': expected ',', ';', tab or space";
+    }
+  } else if (a == "--decimal") {
+    if (!value(&v) || (v != "." && v != ",")) {
+      *error = "--decimal needs '.' or ','";
+    } else {
+      options->decimal = v[0];
+    }
+  } else if (a == "--skip-missing" && !joined) {
+    options->skip_missing = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+namespace {
 
 // A number written with a decimal comma: the comma read as a point, and a
 // point (a thousands separator?) not accepted.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvath::cli {
@@ -40,6 +42,21 @@ enum class ReadFault {
   usage,  // the caller's choice of column
   data,   // the file cannot be read or holds what is not a number
 };
+
+// A whole text as a double: the number, not one, or beyond the double range
+// (its magnitude too large, or so small that it rounds to zero). A leading
+// '+' is allowed.
+enum class parsed { number, not_number, too_large, too_small };
+parsed parse_number(std::string_view s, double* v);
+
+// The options that choose how a file is read, shared by the commands that
+// read one: --column N|NAME (-c), --delimiter D, --decimal M and
+// --skip-missing. a is the option's name (joined: it came as --name=value);
+// value(&v) takes its value. Returns false when a is none of them; else
+// true, with *error empty or the complaint about a malformed value.
+bool read_option(std::string_view a, bool joined,
+                 const std::function<bool(std::string*)>& value,
+                 ReadOptions* options, std::string* error);
 
 // Reads the column from path ("-" for standard input), which may be any
 // stream (a pipe, a FIFO) but not a directory. A leading UTF-8 byte order
