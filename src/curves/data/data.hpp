@@ -2,6 +2,7 @@
 // the default normal point of the percentile fit.
 #pragma once
 
+#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -38,6 +39,25 @@ class Scratch {
  private:
   std::unique_ptr<double[]> owned_;
   double* data_;
+};
+
+// Neumaier's compensated sum of finite terms; an infinite partial sum is
+// returned as it is.
+class Sum {
+ public:
+  void add(double v) {
+    const double t = s_ + v;
+    if (std::fabs(s_) >= std::fabs(v)) {
+      c_ += (s_ - t) + v;
+    } else {
+      c_ += (v - t) + s_;
+    }
+    s_ = t;
+  }
+  double value() const { return std::isfinite(s_) ? s_ + c_ : s_; }
+
+ private:
+  double s_ = 0, c_ = 0;
 };
 
 // Index of the first value that is not finite, or n when all are.

@@ -35,25 +35,6 @@ namespace {
 
 using curves::inf;
 
-// Neumaier's compensated sum of finite terms; an infinite partial sum is
-// returned as it is.
-class Sum {
- public:
-  void add(double v) {
-    const double t = s_ + v;
-    if (std::fabs(s_) >= std::fabs(v)) {
-      c_ += (s_ - t) + v;
-    } else {
-      c_ += (v - t) + s_;
-    }
-    s_ = t;
-  }
-  double value() const { return std::isfinite(s_) ? s_ + c_ : s_; }
-
- private:
-  double s_ = 0, c_ = 0;
-};
-
 // The sum of w_i ln f(x_i) for a valid curve and finite data; weights
 // (null for none) finite and >= 0, a zero weight leaving its value out.
 double sum_log_density(const korvath_curve& c, const double* x, const double* w,

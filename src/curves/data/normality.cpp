@@ -3,7 +3,8 @@
 // mean and variance estimated from the sample.
 //
 // A^2 is that of the normal curve at the sample's mean and sd (divisor
-// n - 1), formed by korvath_goodness_of_fit; estimating the two parameters
+// n - 1; the mean kept as a distance from the first value), formed by
+// korvath_goodness_of_fit; estimating the two parameters
 // shrinks it, and the modified statistic A* = A^2 (1 + 0.75/n + 2.25/n^2)
 // has, for every n >= 8, nearly the distribution whose upper tail D'Agostino
 // and Stephens (Goodness-of-Fit Techniques, Dekker 1986, table 4.9) give in
@@ -52,7 +53,13 @@ int normality(const double* x, std::size_t n, double* work,
   const double count = static_cast<double>(n);
   out->mean = m.moments.mean;
   out->sd = m.moments.sd * std::sqrt(count / (count - 1));
-  const korvath_curve normal{KORVATH_NORMAL, 0, 1 / out->sd, 0, out->mean};
+  // The normal curve about the first value, its mean as the compensated
+  // mean of the distances from it: the double nearest the mean of 1e9 +
+  // 1e-3 N(0, 1) is 1e-4 sd away from it, which would move A^2 by 3e-4.
+  Sum offset;
+  for (std::size_t i = 0; i < n; ++i) offset.add(x[i] - x[0]);
+  const double gamma = -(offset.value() / count) / out->sd;
+  const korvath_curve normal{KORVATH_NORMAL, gamma, 1 / out->sd, 0, x[0]};
   korvath_gof g;
   if (korvath_goodness_of_fit(&normal, x, n, 1, work, &g) != KORVATH_OK) {
     say(out->message, "%s", g.message);

@@ -53,12 +53,10 @@ TEST(Normality, AgreesWithNortest) {
     ASSERT_EQ(korvath_normality_test(c.x.data(), c.x.size(), nullptr, &t),
               KORVATH_OK)
         << t.message;
-    // (R sums the data plainly: at 1e9 + noise its mean loses about 1e-9
-    // relative of the statistic.)
-    EXPECT_NEAR(t.ad, c.a2, 1e-8 * c.a2);
+    EXPECT_NEAR(t.ad, c.a2, 1e-9 * c.a2);
     // nortest stops its formula at A* = 10 and reports 3.7e-24 beyond.
     if (t.ad_modified < 10) {
-      EXPECT_NEAR(t.pvalue, c.p, 1e-8 * c.p);
+      EXPECT_NEAR(t.pvalue, c.p, 1e-9 * c.p);
     } else {
       EXPECT_LE(t.pvalue, 3.7e-24);
     }
