@@ -721,6 +721,218 @@ static SEXP korvath_gof_of(SEXP curve, SEXP x, SEXP fitted) {
   UNPROTECT(1);
   return out;
 }
+
+/* A curve as the vector c(family, gamma, delta, lambda, xi) the entry points
+ * read (family -1: no curve). */
+static SEXP curve_vector(const korvath_curve *c) {
+  SEXP v = allocVector(REALSXP, 5);
+  REAL(v)[0] = c->family;
+  REAL(v)[1] = c->gamma;
+  REAL(v)[2] = c->delta;
+  REAL(v)[3] = c->lambda;
+  REAL(v)[4] = c->xi;
+  return v;
+}
+
+/* korvath_normality(x): the Anderson-Darling test of normality of x as a
+ * named list, or the fault in words. */
+static SEXP korvath_normality_of(SEXP x) {
+  static const char *names[] = {"count",       "mean",   "sd",     "ad",
+                                "ad_modified", "pvalue", "status", ""};
+  korvath_normality t;
+  SEXP out;
+  if (!isReal(x)) return fault_string("the data are not a double vector");
+  memset(&t, 0, sizeof t);
+  if (korvath_normality_test(REAL(x), (size_t)XLENGTH(x), NULL, &t) !=
+      KORVATH_OK)
+    return fault_string(t.message[0] != '\0' ? t.message
+                                             : korvath_status_text(t.status));
+  out = PROTECT(mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, ScalarReal(t.count));
+  SET_VECTOR_ELT(out, 1, ScalarReal(t.mean));
+  SET_VECTOR_ELT(out, 2, ScalarReal(t.sd));
+  SET_VECTOR_ELT(out, 3, ScalarReal(t.ad));
+  SET_VECTOR_ELT(out, 4, ScalarReal(t.ad_modified));
+  SET_VECTOR_ELT(out, 5, ScalarReal(t.pvalue));
+  SET_VECTOR_ELT(out, 6, ScalarInteger(t.status));
+  UNPROTECT(1);
+  return out;
+}
+
+/* korvath_transform(x, criterion, grid, table): the transformation to
+ * normality over the grid c(z_from, z_to, z_step) (0, 0, 0: the default
+ * grid; criterion 0: the default criterion) as a named list, with the
+ * table of candidates (one column per field) when table is TRUE, or the
+ * fault in words. */
+static SEXP korvath_transform_of(SEXP x, SEXP criterion, SEXP grid,
+                                 SEXP table) {
+  static const char *names[] = {
+      "curve",    "z",       "criterion", "ad_before", "p_before",
+      "ad_after", "p_after", "adequate",  "needed",    "candidates",
+      "valid",    "message", "table",     ""};
+  static const char *columns[] = {"z",      "family", "gamma",       "delta",
+                                  "lambda", "xi",     "valid",       "status",
+                                  "ad",     "pvalue", "status_text", ""};
+  korvath_transformation t;
+  korvath_transform_row *rows = NULL;
+  const double *g;
+  double crit, room = 0;
+  size_t i, size = 0, count;
+  SEXP out, columns_out;
+  if (!isReal(x)) return fault_string("the data are not a double vector");
+  if (!scalar_double(criterion, &crit) || !isReal(grid) || XLENGTH(grid) != 3)
+    return fault_string("criterion is one double and the grid three");
+  g = REAL(grid);
+  /* Room for every row of a grid the curve layer takes (at most 100000
+   * points; one more for rounding), else none: it refuses the grid. */
+  if (asLogical(table) == TRUE) {
+    if (g[0] == 0 && g[1] == 0 && g[2] == 0)
+      room = 101;
+    else if (g[2] > 0 && g[1] >= g[0])
+      room = floor((g[1] - g[0]) / g[2]) + 2;
+    if (!(room <= 100001)) room = 100001;
+    size = (size_t)room;
+    if (size > 0) rows = (korvath_transform_row *)R_alloc(size, sizeof *rows);
+  }
+  memset(&t, 0, sizeof t);
+  if (korvath_johnson_transform(REAL(x), (size_t)XLENGTH(x), crit, g[0], g[1],
+                                g[2], NULL, rows, size, &t) != KORVATH_OK)
+    return fault_string(t.message[0] != '\0' ? t.message
+                                             : korvath_status_text(t.status));
+  out = PROTECT(mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, curve_vector(&t.curve));
+  SET_VECTOR_ELT(out, 1, ScalarReal(t.z));
+  SET_VECTOR_ELT(out, 2, ScalarReal(t.criterion));
+  SET_VECTOR_ELT(out, 3, ScalarReal(t.ad_before));
+  SET_VECTOR_ELT(out, 4, ScalarReal(t.p_before));
+  SET_VECTOR_ELT(out, 5, ScalarReal(t.ad_after));
+  SET_VECTOR_ELT(out, 6, ScalarReal(t.p_after));
+  SET_VECTOR_ELT(out, 7, ScalarLogical(t.adequate != 0));
+  SET_VECTOR_ELT(out, 8, ScalarLogical(t.needed != 0));
+  SET_VECTOR_ELT(out, 9, ScalarReal((double)t.candidates));
+  SET_VECTOR_ELT(out, 10, ScalarReal((double)t.valid));
+  SET_VECTOR_ELT(out, 11, mkString(t.message));
+  if (rows != NULL) {
+    int j;
+    count = t.candidates < size ? t.candidates : size;
+    columns_out = mkNamed(VECSXP, columns);
+    SET_VECTOR_ELT(out, 12, columns_out);
+    for (j = 0; j < 11; ++j) {
+      SEXPTYPE type = (j == 1 || j == 7) ? INTSXP
+                      : j == 6           ? LGLSXP
+                      : j == 10          ? STRSXP
+                                         : REALSXP;
+      SET_VECTOR_ELT(columns_out, j, allocVector(type, (R_xlen_t)count));
+    }
+    for (i = 0; i < count; ++i) {
+      const korvath_transform_row *r = &rows[i];
+      REAL(VECTOR_ELT(columns_out, 0))[i] = r->z;
+      INTEGER(VECTOR_ELT(columns_out, 1))
+      [i] = r->status == KORVATH_OK ? r->curve.family : NA_INTEGER;
+      REAL(VECTOR_ELT(columns_out, 2))
+      [i] = r->status == KORVATH_OK ? r->curve.gamma : NA_REAL;
+      REAL(VECTOR_ELT(columns_out, 3))
+      [i] = r->status == KORVATH_OK ? r->curve.delta : NA_REAL;
+      REAL(VECTOR_ELT(columns_out, 4))
+      [i] = r->status == KORVATH_OK ? r->curve.lambda : NA_REAL;
+      REAL(VECTOR_ELT(columns_out, 5))
+      [i] = r->status == KORVATH_OK ? r->curve.xi : NA_REAL;
+      LOGICAL(VECTOR_ELT(columns_out, 6))[i] = r->valid != 0;
+      INTEGER(VECTOR_ELT(columns_out, 7))[i] = r->status;
+      REAL(VECTOR_ELT(columns_out, 8))[i] = r->ad;
+      REAL(VECTOR_ELT(columns_out, 9))[i] = r->pvalue;
+      SET_STRING_ELT(VECTOR_ELT(columns_out, 10), (R_xlen_t)i,
+                     mkChar(korvath_status_text(r->status)));
+    }
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+/* korvath_capability(curve, x, limits): process capability of the curve
+ * fitted to x for limits = c(lsl, usl, target) (NaN for one missing) as a
+ * named list, or the fault in words. */
+static SEXP korvath_capability_of(SEXP curve, SEXP x, SEXP limits) {
+  static const char *names[] = {"lsl",
+                                "usl",
+                                "target",
+                                "x_lower",
+                                "x_median",
+                                "x_upper",
+                                "pp",
+                                "ppk",
+                                "ppl",
+                                "ppu",
+                                "ppm",
+                                "z_lsl",
+                                "z_usl",
+                                "score_mean",
+                                "score_sd",
+                                "t_pp",
+                                "t_ppk",
+                                "t_ppl",
+                                "t_ppu",
+                                "ppm_below",
+                                "ppm_above",
+                                "ppm_outside",
+                                "observed_below",
+                                "observed_above",
+                                "observed_outside",
+                                "count",
+                                "message",
+                                ""};
+  korvath_curve c;
+  korvath_capability k;
+  char message[200];
+  const char *reason = read_curve(curve, &c, message, sizeof message);
+  const double *l;
+  SEXP out;
+  int j;
+  if (reason != NULL) return fault_string(reason);
+  if (!isReal(x)) return fault_string("the data are not a double vector");
+  if (!isReal(limits) || XLENGTH(limits) != 3)
+    return fault_string("the limits are three doubles: lsl, usl, target");
+  l = REAL(limits);
+  memset(&k, 0, sizeof k);
+  if (korvath_process_capability(&c, REAL(x), (size_t)XLENGTH(x), l[0], l[1],
+                                 l[2], &k) != KORVATH_OK)
+    return fault_string(k.message[0] != '\0' ? k.message
+                                             : korvath_status_text(k.status));
+  {
+    const double fields[] = {k.lsl,
+                             k.usl,
+                             k.target,
+                             k.x_lower,
+                             k.x_median,
+                             k.x_upper,
+                             k.pp,
+                             k.ppk,
+                             k.ppl,
+                             k.ppu,
+                             k.ppm,
+                             k.z_lsl,
+                             k.z_usl,
+                             k.score_mean,
+                             k.score_sd,
+                             k.t_pp,
+                             k.t_ppk,
+                             k.t_ppl,
+                             k.t_ppu,
+                             k.ppm_below,
+                             k.ppm_above,
+                             k.ppm_outside,
+                             k.observed_below,
+                             k.observed_above,
+                             k.observed_outside,
+                             k.count};
+    out = PROTECT(mkNamed(VECSXP, names));
+    for (j = 0; j < (int)(sizeof fields / sizeof fields[0]); ++j)
+      SET_VECTOR_ELT(out, j, ScalarReal(fields[j]));
+    SET_VECTOR_ELT(out, j, mkString(k.message));
+  }
+  UNPROTECT(1);
+  return out;
+}
 #endif
 
 /* The names of the families by their codes 1, 2, ..., as the curve layer
@@ -754,6 +966,9 @@ static const R_CallMethodDef call_methods[] = {
     CALL_METHOD("korvath_intervals", korvath_intervals, 6),
     CALL_METHOD("korvath_bootstrap", korvath_bootstrap_of, 7),
     CALL_METHOD("korvath_gof", korvath_gof_of, 3),
+    CALL_METHOD("korvath_normality", korvath_normality_of, 1),
+    CALL_METHOD("korvath_transform", korvath_transform_of, 4),
+    CALL_METHOD("korvath_capability", korvath_capability_of, 3),
 #endif
     {NULL, NULL, 0}};
 
