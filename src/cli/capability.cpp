@@ -3,7 +3,7 @@
 // measurements and the specification limits, for quality engineers.
 //
 //   korvath capability FILE --lsl L --usl U [--target T] [--criterion P]
-//                      [--curve auto|normal|transform|mle|moments|
+//                      [--curve normal|transform|auto|mle|moments|
 //                               percentiles]
 //                      [--table] [--plot OUT] [--column N|NAME]
 //                      [--delimiter D] [--decimal M] [--skip-missing]
@@ -40,8 +40,9 @@ namespace korvath::cli {
 const char* const capability_help =
     "usage: korvath capability FILE --lsl L --usl U [--target T]\n"
     "                          [--criterion P]\n"
-    "                          [--curve auto|normal|transform|mle|moments|"
+    "                          [--curve normal|transform|auto|mle|moments|"
     "percentiles]\n"
+    "                          [--family normal|SL|SU|SB]\n"
     "                          [--table] [--plot OUT] [--column N|NAME]\n"
     "                          [--delimiter D] [--decimal M] [--skip-missing]\n"
     "                          [--digits N]\n"
@@ -77,16 +78,17 @@ const char* const capability_help =
     "  --target T       the target, for Ppm\n"
     "  --criterion P    the p-value an adequate transformation reaches, in\n"
     "                   (0, 1); default 0.10\n"
-    "  --curve C        the curve of the indices:\n"
-    "                     auto (default): the normal curve when the data\n"
-    "                       pass the normality test, else the transformation\n"
-    "                       when it is adequate, else the likelihood fit of\n"
-    "                       least AIC\n"
+    "  --curve C        the curve of the indices; without it the normal\n"
+    "                   curve when the data pass the normality test, else\n"
+    "                   the transformation when it is adequate, else the\n"
+    "                   likelihood fit of least AIC; or\n"
     "                     normal: the normal curve with the data's mean and\n"
     "                       sd (divisor n - 1), the textbook indices\n"
     "                     transform: the transformation's best candidate even\n"
     "                       when it is not adequate (with a warning)\n"
-    "                     mle: the likelihood fit of least AIC\n"
+    "                     auto: the likelihood fit of least AIC\n"
+    "                     mle: the likelihood fit of --family F (normal,\n"
+    "                       SL, SU or SB)\n"
     "                     moments: the exact fit of the sample moments\n"
     "                     percentiles: the fit through the 5.8, 30, 70 and\n"
     "                       94.2 % points (Slifker and Shapiro 1980)\n"
@@ -147,7 +149,8 @@ enum class CurveChoice {
   automatic,
   normal,
   transform,
-  likelihood,
+  choice,      // the likelihood fit of least AIC
+  likelihood,  // the likelihood fit of one family (--family)
   moments,
   percentiles
 };
@@ -159,6 +162,7 @@ struct Options {
   bool has_lsl = false, has_usl = false, has_target = false;
   double criterion = 0.10;
   CurveChoice curve = CurveChoice::automatic;
+  int family = -1;  // --family, for --curve mle
   bool table = false;
   std::string plot;
   int digits = 6;
@@ -235,11 +239,11 @@ int parse_options(int argc, char** argv, Options* o) {
       std::string v;
       if ((code = once(&seen_curve)) >= 0) return code;
       const char* const expected =
-          "auto, normal, transform, mle, moments or percentiles";
+          "normal, transform, auto, mle, moments or percentiles";
       if (!value(&v))
         return usage_error(std::string("--curve needs ") + expected);
       if (v == "auto") {
-        o->curve = CurveChoice::automatic;
+        o->curve = CurveChoice::choice;
       } else if (v == "normal") {
         o->curve = CurveChoice::normal;
       } else if (v == "transform") {
@@ -253,6 +257,21 @@ int parse_options(int argc, char** argv, Options* o) {
       } else {
         return usage_error("--curve '" + printable(v) + "': expected " +
                            expected);
+      }
+    } else if (a == "--family") {
+      std::string v;
+      if (!value(&v)) return usage_error("--family needs normal, SL, SU or SB");
+      if (v == "normal") {
+        o->family = KORVATH_NORMAL;
+      } else if (v == "SL" || v == "sl") {
+        o->family = KORVATH_SL;
+      } else if (v == "SU" || v == "su") {
+        o->family = KORVATH_SU;
+      } else if (v == "SB" || v == "sb") {
+        o->family = KORVATH_SB;
+      } else {
+        return usage_error("--family '" + printable(v) +
+                           "': expected normal, SL, SU or SB");
       }
     } else if (a == "--table" && !joined) {
       o->table = true;
@@ -280,6 +299,14 @@ int parse_options(int argc, char** argv, Options* o) {
     if (code >= 0) return code;
   }
   if (!have_file) return usage_error("missing FILE ('-' for standard input)");
+  if (o->curve == CurveChoice::likelihood && o->family < 0) {
+    return usage_error(
+        "--curve mle needs --family normal, SL, SU or SB (--curve auto: the "
+        "likelihood fit of least AIC)");
+  }
+  if (o->family >= 0 && o->curve != CurveChoice::likelihood) {
+    return usage_error("--family goes with --curve mle");
+  }
   if (!o->has_lsl && !o->has_usl) {
     return usage_error(
         "give --lsl L, --usl U or both: capability is measured against the "
@@ -750,8 +777,27 @@ int run(int argc, char** argv) {
                    "transformation is not adequate (p = %s below %s)\n",
                    num(t.p_after, 3).c_str(), num(o.criterion, 3).c_str());
     }
+  } else if (o.curve == CurveChoice::likelihood) {
+    korvath_likelihood_fit lf;
+    if (korvath_fit_mle(x.data(), n, o.family, nullptr, &lf) != KORVATH_OK) {
+      std::fprintf(stderr, "korvath capability: %s\n",
+                   counted_from_one(lf.fit.message).c_str());
+      return lf.fit.status == KORVATH_E_NO_CURVE ? exit_no_curve : exit_data;
+    }
+    c = lf.fit.curve;
+    source = "the maximum-likelihood fit of the " +
+             std::string(korvath_family_name(o.family)) + " family";
+    plot_label =
+        "the " + std::string(korvath_family_name(c.family)) + " likelihood fit";
+    after_title = "Normal scores under the " +
+                  std::string(korvath_family_name(c.family)) +
+                  " likelihood fit";
+    if (lf.fit.message[0] != '\0') {
+      std::fprintf(stderr, "korvath capability: warning: %s\n",
+                   counted_from_one(lf.fit.message).c_str());
+    }
   } else if (o.curve == CurveChoice::automatic ||
-             o.curve == CurveChoice::likelihood) {
+             o.curve == CurveChoice::choice) {
     auto choice = std::make_unique<korvath_choice>();
     if (korvath_choose_family(x.data(), n, KORVATH_AIC, nullptr,
                               choice.get()) != KORVATH_OK) {

@@ -92,7 +92,7 @@ const char* const main_help =
     "      every fit of a column of numbers side by side and the chosen\n"
     "      curve beside the data, or the fit of one method\n"
     "  capability FILE --lsl L --usl U [--target T] [--criterion P]\n"
-    "       [--curve auto|normal|transform|mle|moments|percentiles]\n"
+    "       [--curve normal|transform|auto|mle|moments|percentiles]\n"
     "       [--table] [--plot OUT] [--column N|NAME] [--delimiter D]\n"
     "       [--decimal M] [--skip-missing] [--digits N]\n"
     "      process capability against specification limits, through the\n"
