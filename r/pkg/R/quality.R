@@ -216,12 +216,14 @@ plot.johnson_transform <- function(x, ...) {
         switch(curve$method, parameters = "from known parameters",
                mle = "maximum likelihood", auto = "the choice of family",
                sprintf("fitted by %s", curve$method)))))
-  if (!is.character(curve) || length(curve) != 1L ||
-      !(curve %in% c("transform", "mle", "auto", "moments", "percentiles")))
+  if (!is.null(curve) && (!is.character(curve) || length(curve) != 1L ||
+      !(curve %in% c("normal", "transform", "auto", "mle", "moments",
+                     "percentiles"))))
     stop(simpleError(paste(
-      "curve must be \"transform\", \"mle\", \"auto\", \"moments\",",
-      "\"percentiles\" or a johnson object"), call))
-  if (curve != "transform") {
+      "curve must be NULL (the rule), \"normal\", \"transform\", \"auto\",",
+      "\"mle\", \"moments\", \"percentiles\" or a johnson object"), call))
+  if (!is.null(curve) && curve %in% c("auto", "mle", "moments",
+                                      "percentiles")) {
     fit <- do.call(johnson_fit_data, c(list(data, method = curve),
                                        fit_arguments))
     why <- switch(curve,
@@ -238,13 +240,39 @@ plot.johnson_transform <- function(x, ...) {
       name <- "an unnamed argument"
     stop(simpleError(sprintf(
       "%s applies to the fits (curve = \"mle\", \"auto\", ...), not to %s",
-      name, "the transformation"), call))
+      name, "the normal curve or the transformation"), call))
   }
+  # The normal curve of the data's mean and sd (divisor n - 1), as the
+  # textbook indices rate data that pass the normality test.
+  normal_fit <- function(why) {
+    t <- johnson_normality(data)
+    list(fit = johnson_fit(t$estimate[["mean"]], t$estimate[["sd"]], 0, 3),
+         why = why)
+  }
+  if (identical(curve, "normal"))
+    return(normal_fit("the normal curve with the data's mean and sd (n - 1)"))
   tr <- tryCatch(johnson_transform(data, criterion),
                  error = function(e) stop(simpleError(paste0(
                    conditionMessage(e), " (curve = \"moments\" fits a curve ",
                    "to fewer values)"), call)))
-  if (tr$adequate)
+  if (identical(curve, "transform")) {
+    if (is.null(tr$curve))
+      stop(simpleError(paste(
+        "curve = \"transform\": no candidate of the search gave a curve"),
+        call))
+    if (!tr$adequate)
+      warning(simpleWarning(sprintf(paste(
+        "curve = \"transform\": the transformation is not adequate (p = %s",
+        "below %s)"), .p_text(tr$p_after), format(tr$criterion)), call))
+  } else if (!tr$needed) {
+    out <- normal_fit(sprintf(paste(
+      "the normal curve with the data's mean and sd (n - 1), as the data",
+      "pass the normality test (Anderson-Darling p = %s)"),
+      .p_text(tr$p_before)))
+    out$transformation <- tr
+    return(out)
+  }
+  if (identical(curve, "transform") || tr$adequate)
     return(list(fit = tr$curve, transformation = tr, why = sprintf(paste(
       "the transformation to normality (z = %s; Anderson-Darling p = %s",
       "after, %s before)"), format(tr$z, digits = 3), .p_text(tr$p_after),
@@ -258,13 +286,10 @@ plot.johnson_transform <- function(x, ...) {
 }
 
 johnson_capability <- function(x, lsl = NA, usl = NA, target = NA,
-                               curve = c("transform", "mle", "auto",
-                                         "moments", "percentiles"),
+                               curve = NULL,
                                criterion = 0.10, level = 0.95,
                                na.rm = FALSE, ...) {
   call <- sys.call()
-  if (missing(curve))
-    curve <- curve[1]
   d <- .quality_data(x, na.rm, call)
   limits <- c(.limit(lsl, "lsl", call), .limit(usl, "usl", call),
               .limit(target, "target", call))

@@ -11,9 +11,7 @@
 }
 \usage{
 johnson_capability(x, lsl = NA, usl = NA, target = NA,
-                   curve = c("transform", "mle", "auto", "moments",
-                             "percentiles"),
-                   criterion = 0.10, level = 0.95, na.rm = FALSE, ...)
+                   curve = NULL, criterion = 0.10, level = 0.95, na.rm = FALSE, ...)
 
 \method{print}{johnson_capability}(x, digits = 4, ...)
 
@@ -25,11 +23,15 @@ johnson_capability(x, lsl = NA, usl = NA, target = NA,
   \item{lsl, usl}{the lower and upper specification limits; \code{NA} for
     a one-sided specification (not both).}
   \item{target}{the target, or \code{NA} for none (then no Ppm).}
-  \item{curve}{the curve the indices rest on: \code{"transform"} (the
-    transformation to normality, \code{\link{johnson_transform}}, and
-    where it finds no adequate one the likelihood fit of the family of
-    least AIC), \code{"mle"} (with \code{family = }), \code{"auto"},
-    \code{"moments"} or \code{"percentiles"} (as
+  \item{curve}{the curve the indices rest on. \code{NULL} (the default):
+    the normal curve with the data's mean and sd when the data pass the
+    normality test, else the transformation to normality
+    (\code{\link{johnson_transform}}) when it is adequate, else the
+    likelihood fit of the family of least AIC, as the command and the
+    Python package choose; or \code{"normal"}, \code{"transform"} (the
+    transformation's best candidate even when it is not adequate, with a
+    warning), \code{"auto"} (least AIC), \code{"mle"} (with
+    \code{family = }), \code{"moments"} or \code{"percentiles"} (as
     \code{\link{johnson_fit_data}}), or a \code{"johnson"} object fitted
     beforehand.}
   \item{criterion}{the p-value the transformation must reach.}
@@ -77,8 +79,8 @@ johnson_capability(x, lsl = NA, usl = NA, target = NA,
   interval ends, or \code{NULL}) and \code{level}; \code{scores} (the
   limits' normal scores and the mean and sd of the data's); \code{curve}
   (the \code{"johnson"} object used) and \code{why} (how it was chosen);
-  \code{transformation} (the \code{"johnson_transform"} object, for
-  \code{curve = "transform"}); \code{count}, \code{na_removed},
+  \code{transformation} (the \code{"johnson_transform"} object, where the
+  search ran: by default and for \code{curve = "transform"}); \code{count}, \code{na_removed},
   \code{message} (a remark of the computation, also given as a warning),
   \code{data} and \code{call}.
 }

@@ -304,6 +304,24 @@ test_that("capability picks its curve and says why", {
                "family applies to the fits")
   expect_error(johnson_capability(x, usl = 9, curve = "best"),
                "curve must be")
+  # Data that pass the normality test are rated by the normal curve with
+  # their mean and sd (n - 1): the textbook indices.
+  set.seed(19)
+  y <- rnorm(200, 10, 0.5)
+  ok <- johnson_capability(y, lsl = 8.5, usl = 11.8)
+  expect_match(ok$why, "pass the normality test")
+  expect_equal(unname(ok$indices["percentiles", "Pp"]),
+               (11.8 - 8.5) / (6 * sd(y)), tolerance = 1e-10)
+  expect_equal(unname(ok$indices["percentiles", "Ppk"]),
+               min(11.8 - mean(y), mean(y) - 8.5) / (3 * sd(y)),
+               tolerance = 1e-10)
+  expect_identical(coef(johnson_capability(y, lsl = 8.5, usl = 11.8,
+                                           curve = "normal")$curve),
+                   coef(ok$curve))
+  expect_warning(forced <- johnson_capability(bimodal, lsl = -4, usl = 11,
+                                              curve = "transform"),
+                 "not adequate")
+  expect_match(forced$why, "transformation to normality")
 })
 
 test_that("capability refuses hostile limits and data", {
