@@ -22,7 +22,12 @@ routine's fit; ``kurt=None`` fits from three moments); ``fit_su`` and
 ``scipy.stats`` counterpart. ``fit_data`` fits a curve to data (by moments,
 percentiles, maximum likelihood, or the family chosen by AIC or BIC), with
 its log-likelihood, standard errors, goodness of fit, bootstrap p-values and
-intervals for percentage points (see ``korvath.data``).
+intervals for percentage points (see ``korvath.data``). ``normality_test``
+is the Anderson-Darling test of normality (as R's nortest::ad.test),
+``johnson_transform`` the Johnson transformation to normality (Chou,
+Polansky and Mason), and ``capability`` the capability indices of data
+against specification limits through a Johnson curve, drawn by
+``plot_capability`` (see ``korvath.quality``).
 
 Every number is computed by the compiled curve library (libkorvath_curves,
 over libkorvath): this package checks arguments, makes one library call and
@@ -41,6 +46,9 @@ from ._library import LibraryNotFoundError
 from .data import DataFit, FamilyRow, FamilyTable, GoodnessOfFit, \
     QuantileIntervals, fit_data, goodness_of_fit, log_likelihood, plot_fit, \
     sample_moments
+from .quality import Capability, NormalityTest, Transformation, \
+    TransformRow, TransformTable, capability, johnson_transform, \
+    normality_test, plot_capability
 
 
 def _version():
@@ -67,6 +75,7 @@ __version__ = _version()
 
 __all__ = [
     "__version__",
+    "Capability",
     "Curve",
     "DataFit",
     "FamilyRow",
@@ -84,15 +93,23 @@ __all__ = [
     "KorvathError",
     "LibraryNotFoundError",
     "Moments",
+    "NormalityTest",
     "SubstituteCurveWarning",
+    "TransformRow",
+    "TransformTable",
+    "Transformation",
+    "capability",
     "fit",
     "fit_data",
     "fit_exact",
     "fit_sb",
     "fit_su",
     "goodness_of_fit",
+    "johnson_transform",
     "log_likelihood",
     "moments_sb",
+    "normality_test",
+    "plot_capability",
     "plot_fit",
     "sample_moments",
 ]

@@ -172,6 +172,57 @@ class BootstrapStruct(ctypes.Structure):
                 ("message", ctypes.c_char * MESSAGE_SIZE)]
 
 
+# ---- the structures of korvath_data.h: normality, the transformation to
+# normality, capability ------------------------------------------------------
+
+class NormalityStruct(ctypes.Structure):
+    """korvath_normality: the Anderson-Darling test of normality with the
+    mean and sd estimated (A^2, A* and the p-value)."""
+
+    _fields_ = [("count", ctypes.c_double), ("mean", ctypes.c_double),
+                ("sd", ctypes.c_double), ("ad", ctypes.c_double),
+                ("ad_modified", ctypes.c_double), ("pvalue", ctypes.c_double),
+                ("status", ctypes.c_int32),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class TransformRowStruct(ctypes.Structure):
+    """korvath_transform_row: one candidate of the transformation's search."""
+
+    _fields_ = [("z", ctypes.c_double), ("curve", CurveStruct),
+                ("valid", ctypes.c_int32), ("status", ctypes.c_int32),
+                ("ad", ctypes.c_double), ("pvalue", ctypes.c_double)]
+
+
+class TransformationStruct(ctypes.Structure):
+    """korvath_transformation: the transformation to normality kept by the
+    search, the tests before and after it, and what the search found."""
+
+    _fields_ = [("curve", CurveStruct), ("z", ctypes.c_double),
+                ("criterion", ctypes.c_double),
+                ("ad_before", ctypes.c_double), ("p_before", ctypes.c_double),
+                ("ad_after", ctypes.c_double), ("p_after", ctypes.c_double),
+                ("adequate", ctypes.c_int32), ("needed", ctypes.c_int32),
+                ("candidates", ctypes.c_size_t), ("valid", ctypes.c_size_t),
+                ("status", ctypes.c_int32),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
+class CapabilityStruct(ctypes.Structure):
+    """korvath_capability: the capability indices by the percentile method
+    and on the transformed scale, and the expected and observed parts per
+    million beyond the limits."""
+
+    _fields_ = [(name, ctypes.c_double) for name in (
+        "lsl", "usl", "target", "x_lower", "x_median", "x_upper", "pp",
+        "ppk", "ppl", "ppu", "ppm", "z_lsl", "z_usl", "score_mean",
+        "score_sd", "t_pp", "t_ppk", "t_ppl", "t_ppu", "ppm_below",
+        "ppm_above", "ppm_outside", "observed_below", "observed_above",
+        "observed_outside", "count")] + [
+        ("status", ctypes.c_int32),
+        ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
 def _exact_dtype():
     """The NumPy record type with the memory layout of korvath_exact, so that
     the batch fit writes straight into an array of records."""
