@@ -41,7 +41,7 @@ from ._errors import (BoundInsideDataWarning, FitWarning, InexactFitWarning,
                       KorvathError, LikelihoodFallbackWarning,
                       SmallSampleWarning, SubstituteCurveWarning)
 from ._fit import ExactFit, ExactFits, fit, fit_exact, fit_sb, fit_su, \
-    moments_sb
+    moments_sb, set_threads, simd, threads
 from ._library import LibraryNotFoundError
 from .data import DataFit, FamilyRow, FamilyTable, GoodnessOfFit, \
     QuantileIntervals, fit_data, goodness_of_fit, log_likelihood, plot_fit, \
@@ -112,4 +112,7 @@ __all__ = [
     "plot_capability",
     "plot_fit",
     "sample_moments",
+    "set_threads",
+    "simd",
+    "threads",
 ]

@@ -472,6 +472,41 @@ def thread_count(threads):
     return min(threads, _cores())
 
 
+def set_threads(threads):
+    """Set the number of threads of the library's calls for the process.
+
+    Parameters
+    ----------
+    threads : int
+        0 for every core the process may run on (the default, unless the
+        environment variable KORVATH_THREADS says otherwise), or a count.
+        A call's own ``threads=`` takes precedence; each block of a Dask
+        array runs on one thread whatever the setting.
+
+    Examples
+    --------
+    >>> import korvath
+    >>> korvath.set_threads(1)
+    >>> korvath.threads()
+    1
+    >>> korvath.set_threads(0)
+    """
+    # (thread_count refuses what the library would: a negative count.)
+    (_lib or _loaded()).korvath_set_threads(thread_count(threads))
+
+
+def threads():
+    """The number of threads a library call from this thread uses now."""
+    return (_lib or _loaded()).korvath_threads()
+
+
+def simd():
+    """The instruction set of the array functions' vector kernels on this
+    processor: "avx512f", "avx2", "sse2", or "scalar" where there are none
+    (or where KORVATH_SIMD=scalar asks for none)."""
+    return (_lib or _loaded()).korvath_simd().decode()
+
+
 _exact_dtype_cache = []
 
 

@@ -286,6 +286,9 @@ _SIGNATURES = {
     "korvath_fit_exact": ([_D, _D, _D, _D, _P], _INT),
     "korvath_fit_exact_many": ([_P, _P, _P, _P, _P, _N, _INT], _INT),
     "korvath_lognormal_kurt": ([_D], _D),
+    "korvath_set_threads": ([_INT], _INT),
+    "korvath_threads": ([], _INT),
+    "korvath_simd": ([], ctypes.c_char_p),
     # the core routine that the SB moments of the package come from:
     # gamma, delta, moments[6], fault (all by reference)
     "mom_": ([_P, _P, _P, _P], None),

@@ -4,6 +4,7 @@ the argument's shape for an array."""
 
 import fractions
 import math
+import os
 import unittest
 
 import numpy as np
@@ -202,6 +203,24 @@ class OutAndThreads(unittest.TestCase):
     library's threads of one call, whose result does not depend on it."""
 
     X = np.linspace(-30, 40, 100003)  # beyond one block of the pool
+
+    def test_the_process_setting(self):
+        before = korvath.threads()
+        try:
+            korvath.set_threads(3)
+            self.assertEqual(korvath.threads(), min(3, os.cpu_count()))
+            three = SU.cdf(self.X)
+            korvath.set_threads(1)
+            self.assertEqual(korvath.threads(), 1)
+            np.testing.assert_array_equal(SU.cdf(self.X), three)
+            with self.assertRaisesRegex(ValueError, "threads = -1"):
+                korvath.set_threads(-1)
+            with self.assertRaisesRegex(TypeError, "threads must be an int"):
+                korvath.set_threads(2.0)
+        finally:
+            korvath.set_threads(0)
+        self.assertIn(korvath.simd(), ("avx512f", "avx2", "sse2", "scalar"))
+        self.assertGreaterEqual(before, 1)
 
     def test_out_receives_the_result_and_is_returned(self):
         for m in ("cdf", "sf", "pdf", "logpdf", "ppf", "isf"):
