@@ -509,6 +509,21 @@ typedef struct korvath_capability {
   char message[200];
 } korvath_capability;
 
+/* Confidence intervals for the percentile method's indices of a likelihood
+ * fit (korvath_fit_mle or korvath_fit_mle_known), by the delta method: each
+ * index is a function of the estimated parameters through the curve's
+ * three points, its variance g' V g with V the fit's covariance (Ppk's is
+ * that of the smaller of Ppl and Ppu at the estimate); the interval is the
+ * index -/+ z se, z the normal point of (1 + level) / 2. estimate, lower,
+ * upper: five doubles each (Pp, Ppk, Ppl, Ppu, Ppm; NaN where a limit or the
+ * target is missing; any pointer may be NULL). Errors: KORVATH_E_ARGUMENT
+ * for a NULL fit, a level outside (0, 1), limits as for
+ * korvath_process_capability, or a fit without standard errors (by
+ * spacings or toward a limit); KORVATH_E_CURVE for a fit that failed. */
+KORVATH_CURVES_API int korvath_capability_intervals(
+    const korvath_likelihood_fit *fit, double lsl, double usl, double target,
+    double level, double estimate[5], double lower[5], double upper[5]);
+
 KORVATH_CURVES_API int korvath_process_capability(const korvath_curve *c,
                                                   const double *x, size_t n,
                                                   double lsl, double usl,

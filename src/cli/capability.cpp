@@ -734,6 +734,9 @@ int run(int argc, char** argv) {
 
   // The curve of the indices.
   korvath_curve c{};
+  // The likelihood fit the curve is, when it is one: its indices get
+  // delta-method intervals.
+  std::unique_ptr<korvath_likelihood_fit> likelihood;
   std::string source;  // how the curve was found, for the report
   std::string plot_label;
   std::string after_title;  // the third panel's
@@ -778,7 +781,8 @@ int run(int argc, char** argv) {
                    num(t.p_after, 3).c_str(), num(o.criterion, 3).c_str());
     }
   } else if (o.curve == CurveChoice::likelihood) {
-    korvath_likelihood_fit lf;
+    likelihood = std::make_unique<korvath_likelihood_fit>();
+    korvath_likelihood_fit& lf = *likelihood;
     if (korvath_fit_mle(x.data(), n, o.family, nullptr, &lf) != KORVATH_OK) {
       std::fprintf(stderr, "korvath capability: %s\n",
                    counted_from_one(lf.fit.message).c_str());
@@ -806,6 +810,7 @@ int run(int argc, char** argv) {
       return choice->status == KORVATH_E_NO_CURVE ? exit_no_curve : exit_data;
     }
     c = choice->best.fit.curve;
+    likelihood = std::make_unique<korvath_likelihood_fit>(choice->best);
     source = "the maximum-likelihood fit of least AIC";
     if (o.curve == CurveChoice::automatic) {
       source += t.valid == 0 ? " (the transformation found none)"
@@ -889,6 +894,22 @@ int run(int argc, char** argv) {
               "  ");
   if (!o.has_target) {
     std::printf("  (Ppm needs --target)\n");
+  }
+  // The indices of a likelihood fit: 95 % intervals by the delta method.
+  double mid[5], low[5], high[5];
+  if (likelihood &&
+      korvath_capability_intervals(likelihood.get(), o.lsl, o.usl, o.target,
+                                   0.95, mid, low, high) == KORVATH_OK) {
+    std::printf(
+        "\n95 %% intervals of the percentile method's indices (the delta "
+        "method of the likelihood fit):\n");
+    std::vector<std::vector<std::string>> rows{{"index", "lower", "upper"}};
+    const char* names[5] = {"Pp", "Ppk", "Ppl", "Ppu", "Ppm"};
+    for (int i = 0; i < 5; ++i) {
+      if (std::isnan(mid[i])) continue;
+      rows.push_back({names[i], figure(low[i], fig), figure(high[i], fig)});
+    }
+    print_table(rows, "  ");
   }
   // A limit on or beyond a bound of the curve: the curve expects no value
   // beyond it, and its normal score is infinite.

@@ -29,6 +29,148 @@ double at(const korvath_curve& c,
   return r;
 }
 
+// The percentile method's indices of a curve (Pp, Ppk, Ppl, Ppu, Ppm; NaN
+// where a limit or the target they need is missing) and its three points.
+struct Indices {
+  double value[5];
+  double x_lower, x_median, x_upper;
+};
+
+// Of the curve placed at xi = 0 (origin) and the limits and target as
+// offsets from xi (l = lsl - xi ...), so that the points' spreads keep their
+// digits for a process at 1e9 with an sd of 0.5, and a change of xi is a
+// change of the offsets alone.
+Indices offset_indices(const korvath_curve& origin, double l, double u,
+                       double t) {
+  const bool has_l = !std::isnan(l), has_u = !std::isnan(u);
+  // Phi(-3) = 0.0013499 (the "0.135 %" of the standard): so that a normal
+  // curve gives the normal formulas exactly.
+  const double tail = korvath_normal_cdf(-3);
+  const double xl = at(origin, korvath_ppf, tail);
+  const double xm = at(origin, korvath_ppf, 0.5);
+  const double xu = at(origin, korvath_isf, tail);
+  Indices out{};
+  out.x_lower = xl;
+  out.x_median = xm;
+  out.x_upper = xu;
+  double& pp = out.value[0];
+  double& ppk = out.value[1];
+  double& ppl = out.value[2];
+  double& ppu = out.value[3];
+  double& ppm = out.value[4];
+  pp = ppm = NAN;
+  ppl = has_l ? (xm - l) / (xm - xl) : NAN;
+  ppu = has_u ? (u - xm) / (xu - xm) : NAN;
+  ppk = std::fmin(ppl, ppu);
+  if (has_l && has_u) {
+    pp = (u - l) / (xu - xl);
+    if (!std::isnan(t)) {
+      const double s = (xu - xl) / 6, d = xm - t;
+      ppm = (u - l) / (6 * std::sqrt(s * s + d * d));
+    }
+  }
+  return out;
+}
+
+Indices percentile_indices(const korvath_curve& k, double lsl, double usl,
+                           double target) {
+  korvath_curve origin = k;
+  origin.xi = 0;
+  Indices out = offset_indices(origin, lsl - k.xi, usl - k.xi, target - k.xi);
+  // (Pp from the limits themselves: their difference is exact.)
+  if (!std::isnan(lsl) && !std::isnan(usl)) {
+    out.value[0] = (usl - lsl) / (out.x_upper - out.x_lower);
+  }
+  out.x_lower += k.xi;
+  out.x_median += k.xi;
+  out.x_upper += k.xi;
+  return out;
+}
+
+double& parameter(korvath_curve& c, int i) {
+  switch (i) {
+    case 0:
+      return c.gamma;
+    case 1:
+      return c.delta;
+    case 2:
+      return c.lambda;
+    default:
+      return c.xi;
+  }
+}
+
+// The delta method for the indices of a likelihood fit, as for its
+// percentage points: g' V g with g the gradient of the index in the
+// estimated parameters by central differences of 1e-5 standard errors
+// (Ppk that of the smaller of Ppl and Ppu at the estimate).
+int index_intervals(const korvath_likelihood_fit* f, double lsl, double usl,
+                    double target, double level, double* estimate,
+                    double* lower, double* upper) {
+  if (f == nullptr || !(level > 0 && level < 1)) return KORVATH_E_ARGUMENT;
+  const korvath_curve& c = f->fit.curve;
+  if (f->fit.status != KORVATH_OK ||
+      korvath_curve_check(&c, nullptr, 0) != KORVATH_OK ||
+      c.family == KORVATH_TWO_POINT) {
+    return KORVATH_E_CURVE;
+  }
+  const bool has_l = !std::isnan(lsl), has_u = !std::isnan(usl);
+  if ((!has_l && !has_u) || (has_l && !std::isfinite(lsl)) ||
+      (has_u && !std::isfinite(usl)) || std::isinf(target) ||
+      (has_l && has_u && !(lsl < usl))) {
+    return KORVATH_E_ARGUMENT;
+  }
+  bool any = false;
+  for (int j = 0; j < 4; ++j) {
+    if (f->estimated[j] && !(f->standard_error[j] > 0))
+      return KORVATH_E_ARGUMENT;
+    any = any || f->estimated[j];
+  }
+  if (!any) return KORVATH_E_ARGUMENT;
+  const Indices at_fit = percentile_indices(c, lsl, usl, target);
+  // Ppk follows the side that sets it at the estimate.
+  const int ppk_side =
+      at_fit.value[2] <= at_fit.value[3] || std::isnan(at_fit.value[3]) ? 2 : 3;
+  double g[5][4] = {};
+  korvath_curve origin = c;
+  origin.xi = 0;
+  const double l = lsl - c.xi, u = usl - c.xi, t = target - c.xi;
+  for (int j = 0; j < 4; ++j) {
+    if (!f->estimated[j]) continue;
+    const double h = 1e-5 * f->standard_error[j];
+    Indices ia, ib;
+    if (j == 3) {
+      // xi + h: the offsets less h.
+      ia = offset_indices(origin, l - h, u - h, t - h);
+      ib = offset_indices(origin, l + h, u + h, t + h);
+    } else {
+      korvath_curve a = origin, b = origin;
+      parameter(a, j) += h;
+      parameter(b, j) -= h;
+      ia = offset_indices(a, l, u, t);
+      ib = offset_indices(b, l, u, t);
+    }
+    for (int i = 0; i < 5; ++i) {
+      const int k = i == 1 ? ppk_side : i;
+      g[i][j] = (ia.value[k] - ib.value[k]) / (2 * h);
+    }
+  }
+  const double z = korvath_normal_quantile((1 + level) / 2);
+  for (int i = 0; i < 5; ++i) {
+    const double v = at_fit.value[i];
+    double var = 0;
+    for (int j = 0; j < 4; ++j) {
+      for (int k = 0; k < 4; ++k)
+        var += g[i][j] * f->covariance[4 * j + k] * g[i][k];
+    }
+    const double se = std::isnan(v) || !(var >= 0) ? NAN : std::sqrt(var);
+    if (estimate != nullptr) estimate[i] = v;
+    if (lower != nullptr) lower[i] = v - z * se;
+    if (upper != nullptr) upper[i] = v + z * se;
+  }
+  return KORVATH_OK;
+}
+
 int capability(const korvath_curve* c, const double* x, std::size_t n,
                double lsl, double usl, double target, korvath_capability* out) {
   auto fail = [&](int status) {
@@ -77,31 +219,15 @@ int capability(const korvath_curve* c, const double* x, std::size_t n,
   out->target = target;
   out->count = static_cast<double>(n);
   const korvath_curve& k = *c;
-  // Phi(-3) = 0.0013499 (the "0.135 %" of the standard): so that a normal
-  // curve gives the normal formulas exactly.
-  const double tail = korvath_normal_cdf(-3);
-  // The points as offsets from xi (of the curve placed at 0), so that their
-  // spreads keep their digits for a process at 1e9 with an sd of 0.5; the
-  // limits likewise as offsets from xi.
-  korvath_curve origin = k;
-  origin.xi = 0;
-  const double xl = at(origin, korvath_ppf, tail);
-  const double xm = at(origin, korvath_ppf, 0.5);
-  const double xu = at(origin, korvath_isf, tail);
-  out->x_lower = k.xi + xl;
-  out->x_median = k.xi + xm;
-  out->x_upper = k.xi + xu;
-  const double l = lsl - k.xi, u = usl - k.xi;
-  out->ppl = has_l ? (xm - l) / (xm - xl) : NAN;
-  out->ppu = has_u ? (u - xm) / (xu - xm) : NAN;
-  out->ppk = std::fmin(out->ppl, out->ppu);
-  if (has_l && has_u) {
-    out->pp = (usl - lsl) / (xu - xl);
-    if (!std::isnan(target)) {
-      const double s = (xu - xl) / 6, d = xm - (target - k.xi);
-      out->ppm = (usl - lsl) / (6 * std::sqrt(s * s + d * d));
-    }
-  }
+  const Indices ix = percentile_indices(k, lsl, usl, target);
+  out->x_lower = ix.x_lower;
+  out->x_median = ix.x_median;
+  out->x_upper = ix.x_upper;
+  out->pp = ix.value[0];
+  out->ppk = ix.value[1];
+  out->ppl = ix.value[2];
+  out->ppu = ix.value[3];
+  out->ppm = ix.value[4];
   // The transformed scale.
   std::vector<double> z;
   try {
@@ -183,4 +309,13 @@ extern "C" int korvath_process_capability(const korvath_curve* c,
                       &out->observed_outside};
   for (double* f : fields) *f = NAN;
   return korvath::data::capability(c, x, n, lsl, usl, target, out);
+}
+
+extern "C" int korvath_capability_intervals(const korvath_likelihood_fit* fit,
+                                            double lsl, double usl,
+                                            double target, double level,
+                                            double estimate[5], double lower[5],
+                                            double upper[5]) {
+  return korvath::data::index_intervals(fit, lsl, usl, target, level, estimate,
+                                        lower, upper);
 }

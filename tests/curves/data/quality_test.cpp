@@ -248,3 +248,85 @@ TEST(Capability, SkewedCurveOneSided) {
 }
 
 }  // namespace
+
+namespace {
+
+// The delta-method intervals of the indices of a normal likelihood fit have
+// Bissell's large-sample standard errors (Bissell, Applied Statistics 39,
+// 1990), with n for n - 1 as the likelihood's variance has:
+//   se(Pp) = Pp / sqrt(2n),  se(Ppu) = sqrt(1 / 9n + Ppu^2 / 2n).
+TEST(CapabilityIntervals, NormalFitHasBissellsStandardErrors) {
+  const korvath_curve c{KORVATH_NORMAL, 0, 2, 0, 1e6};
+  const std::vector<double> x = draw(c, 400, 8);
+  korvath_likelihood_fit f;
+  ASSERT_EQ(korvath_fit_mle(x.data(), x.size(), KORVATH_NORMAL, nullptr, &f),
+            KORVATH_OK);
+  const double lsl = 1e6 - 1.2, usl = 1e6 + 1.5, n = 400;
+  double est[5], lo[5], hi[5];
+  ASSERT_EQ(korvath_capability_intervals(&f, lsl, usl, NAN, 0.95, est, lo, hi),
+            KORVATH_OK);
+  const double z = 1.959963984540054;
+  const double se_pp = est[0] / std::sqrt(2 * n);
+  EXPECT_NEAR((hi[0] - lo[0]) / (2 * z), se_pp, 1e-6 * se_pp);
+  for (int i : {2, 3}) {
+    const double se = std::sqrt(1 / (9 * n) + est[i] * est[i] / (2 * n));
+    EXPECT_NEAR((hi[i] - lo[i]) / (2 * z), se, 1e-6 * se) << "index " << i;
+  }
+  EXPECT_EQ(est[1], std::min(est[2], est[3]));
+  EXPECT_TRUE(std::isnan(est[4]) && std::isnan(lo[4]));  // no target
+  // The estimates are those of korvath_process_capability.
+  korvath_capability k;
+  ASSERT_EQ(korvath_process_capability(&f.fit.curve, x.data(), x.size(), lsl,
+                                       usl, NAN, &k),
+            KORVATH_OK);
+  EXPECT_EQ(est[0], k.pp);
+  EXPECT_EQ(est[1], k.ppk);
+}
+
+// Coverage by simulation: the 95 % interval of Ppk of an SL likelihood fit
+// with its threshold known covers the true Ppk in about 95 % of samples.
+TEST(CapabilityIntervals, CoverPpkOfALognormalProcess) {
+  const korvath_curve truth{KORVATH_SL, -1, 2, 1, 0};
+  const double usl = 3.5;
+  // The true Ppu: (usl - median) / (the Phi(3) point - median).
+  const double median = std::exp(0.5), top = std::exp((3 + 1) / 2.0);
+  const double ppk = (usl - median) / (top - median);
+  int covered = 0;
+  const int trials = 400;
+  for (int t = 0; t < trials; ++t) {
+    const std::vector<double> x = draw(truth, 150, 100 + t);
+    korvath_likelihood_fit f;
+    ASSERT_EQ(korvath_fit_mle_known(x.data(), x.size(), KORVATH_SL, 0,
+                                    INFINITY, &f),
+              KORVATH_OK);
+    double lo[5], hi[5];
+    ASSERT_EQ(korvath_capability_intervals(&f, NAN, usl, NAN, 0.95, nullptr,
+                                           lo, hi),
+              KORVATH_OK);
+    covered += lo[1] <= ppk && ppk <= hi[1];
+  }
+  // Binomial(400, 0.95): sd 4.4 samples; 4 sd either side.
+  EXPECT_NEAR(covered, 380, 18);
+}
+
+TEST(CapabilityIntervals, Faults) {
+  korvath_likelihood_fit f;
+  const std::vector<double> x =
+      draw(korvath_curve{KORVATH_NORMAL, 0, 1, 0, 0}, 50, 9);
+  ASSERT_EQ(korvath_fit_mle(x.data(), x.size(), KORVATH_NORMAL, nullptr, &f),
+            KORVATH_OK);
+  double e[5];
+  EXPECT_EQ(korvath_capability_intervals(nullptr, 0, 1, NAN, 0.95, e, e, e),
+            KORVATH_E_ARGUMENT);
+  EXPECT_EQ(korvath_capability_intervals(&f, NAN, NAN, NAN, 0.95, e, e, e),
+            KORVATH_E_ARGUMENT);
+  EXPECT_EQ(korvath_capability_intervals(&f, 2, 1, NAN, 0.95, e, e, e),
+            KORVATH_E_ARGUMENT);
+  EXPECT_EQ(korvath_capability_intervals(&f, -1, 1, NAN, 1.5, e, e, e),
+            KORVATH_E_ARGUMENT);
+  f.fit.status = KORVATH_E_NO_CURVE;
+  EXPECT_EQ(korvath_capability_intervals(&f, -1, 1, NAN, 0.95, e, e, e),
+            KORVATH_E_CURVE);
+}
+
+}  // namespace
