@@ -60,6 +60,7 @@ _SIGNATURES = {
     "korvath_normality_test": [_P, _N, _P, _P],
     "korvath_johnson_transform": [_P, _N, _D, _D, _D, _D, _P, _P, _N, _P],
     "korvath_process_capability": [_C, _P, _N, _D, _D, _D, _P],
+    "korvath_capability_intervals": [_P, _D, _D, _D, _D, _P, _P, _P],
 }
 _bind_lock = threading.Lock()
 _bound = None
@@ -454,8 +455,10 @@ class Capability(NamedTuple):
     ``point_intervals``, confidence intervals for the three points that
     the indices rest on (QuantileIntervals, from the likelihood fit's
     delta method; None otherwise) and ``intervals_note``, what they are or
-    why there are none. Confidence intervals for the indices themselves are
-    not given.
+    why there are none; ``index_intervals``, for a likelihood fit with
+    standard errors the confidence intervals of the percentile method's
+    indices by the delta method ({"Pp": (lower, upper), ...}, the indices
+    whose limits are given), None otherwise.
     """
 
     curve: Curve
@@ -492,6 +495,7 @@ class Capability(NamedTuple):
     fit: Optional[DataFit]
     point_intervals: Optional[QuantileIntervals]
     intervals_note: str
+    index_intervals: Optional[dict] = None
 
     def __str__(self):
         # values in the units of x to six digits of the process spread
@@ -543,6 +547,11 @@ class Capability(NamedTuple):
                              f"{ppm(getattr(self, 'observed_' + side))}")
         if self.point_intervals is not None:
             lines.append(str(self.point_intervals))
+        if self.index_intervals:
+            lines.append("indices by the delta method of the likelihood fit:")
+            lines.append(f"{'index':<8}{'lower':>12}{'upper':>12}")
+            for name, (low, high) in self.index_intervals.items():
+                lines.append(f"{name:<8}{low:>12.4f}{high:>12.4f}")
         lines.append(self.intervals_note)
         if self.message:
             lines.append(self.message)
@@ -576,6 +585,25 @@ def _tail():
     return library().korvath_normal_cdf(-3.0)
 
 
+_INDEX_NAMES = ("Pp", "Ppk", "Ppl", "Ppu", "Ppm")
+
+
+def _index_intervals(fit, lsl, usl, target, level):
+    """{index: (lower, upper)} by the delta method of a likelihood fit with
+    standard errors, or None."""
+    struct = None if fit is None else getattr(fit, "_likelihood", None)
+    if struct is None or struct.estimator != BY_MAXIMUM:
+        return None
+    estimate, lower, upper = ((ctypes.c_double * 5)() for _ in range(3))
+    status = _routine("korvath_capability_intervals")(
+        ctypes.byref(struct), lsl, usl, target, level, estimate, lower,
+        upper)
+    if status:
+        return None
+    return {name: (lower[i], upper[i]) for i, name in enumerate(_INDEX_NAMES)
+            if not np.isnan(estimate[i])}
+
+
 def _intervals(fit, level):
     """(QuantileIntervals or None, the note) for the fit's three points."""
     none = ("no confidence intervals: the percentage points have intervals "
@@ -594,8 +622,8 @@ def _intervals(fit, level):
         return None, f"no confidence intervals: {exc}"
     return intervals, (
         "the intervals are for the percentage points that the indices rest "
-        "on (delta method of the likelihood fit); the indices themselves "
-        "have none here")
+        "on (delta method of the likelihood fit), and index_intervals those "
+        "of the percentile method's indices")
 
 
 def _choose(x, curve, family, criterion, grid):
@@ -719,7 +747,8 @@ def capability(x, lsl=None, usl=None, target=None, curve=None,
     Capability
         ``print()`` it for a report. The likelihood fits give confidence
         intervals for the three percentage points that the indices rest on
-        (``point_intervals``); the indices themselves get none.
+        (``point_intervals``) and for the percentile method's indices
+        (``index_intervals``), both by the delta method.
 
     Examples
     --------
@@ -771,7 +800,9 @@ def capability(x, lsl=None, usl=None, target=None, curve=None,
         observed_outside=out.observed_outside, n=int(out.count),
         message=_text(out), normality=normality, after=after,
         transformation=t, fit=fitted, point_intervals=intervals,
-        intervals_note=note)
+        intervals_note=note,
+        index_intervals=_index_intervals(fitted, lsl_value, usl_value,
+                                         target_value, level))
 
 
 # ---- the picture ------------------------------------------------------------

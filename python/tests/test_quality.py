@@ -430,6 +430,27 @@ class TheChoiceOfCurve(unittest.TestCase):
             x, method="percentiles"))
         self.assertIsNone(k.point_intervals)
 
+    def test_a_normal_fit_gives_bissells_index_intervals(self):
+        # Bissell (Applied Statistics 39, 1990), with n for n - 1 as the
+        # likelihood's variance has: se(Pp) = Pp / sqrt(2n), se(Ppu) =
+        # sqrt(1 / 9n + Ppu^2 / 2n).
+        n = 300
+        x = 1e6 + 0.5 * RNG.normal(size=n)
+        fitted = korvath.fit_data(x, method="mle", family="normal")
+        k = korvath.capability(x, 1e6 - 1.4, 1e6 + 1.6, curve=fitted)
+        z = 1.959963984540054
+        low, high = k.index_intervals["Pp"]
+        self.assertAlmostEqual((high - low) / (2 * z) / (k.pp / (2 * n) ** 0.5),
+                               1, delta=1e-6)
+        low, high = k.index_intervals["Ppu"]
+        se = (1 / (9 * n) + k.ppu ** 2 / (2 * n)) ** 0.5
+        self.assertAlmostEqual((high - low) / (2 * z) / se, 1, delta=1e-6)
+        self.assertNotIn("Ppm", k.index_intervals)  # no target
+        self.assertIn("indices by the delta method", str(k))
+        self.assertIsNone(korvath.capability(
+            x, 1e6 - 1.4, 1e6 + 1.6,
+            curve=korvath.fit_data(x, method="percentiles")).index_intervals)
+
     def test_transform_when_not_adequate_warns_and_bad_choices(self):
         bimodal = np.concatenate([RNG.normal(size=300),
                                   5 + RNG.normal(size=300)])

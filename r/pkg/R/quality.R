@@ -323,15 +323,26 @@ johnson_capability <- function(x, lsl = NA, usl = NA, target = NA,
   # The indices rest on the three percentage points: a likelihood fit gives
   # their intervals (the delta method); the indices get none.
   intervals <- NULL
+  index_intervals <- NULL
   if (!is.null(fit$log_likelihood) &&
       identical(fit$estimator, .estimators[1])) {
     ends <- confint.johnson(fit, p = stats::pnorm(c(-3, 0, 3)), level = level)
     intervals <- cbind(estimate = points, ends)
     attr(intervals, "method") <- attr(ends, "method")
+    # The indices' own intervals, by the delta method of the same fit.
+    r2 <- .Call(C_korvath_index_intervals, .curve(fit, call), fit$estimated,
+                fit$standard_errors, fit$vcov, limits, as.double(level))
+    if (!is.character(r2)) {
+      index_intervals <- cbind(lower = r2$lower, upper = r2$upper)
+      rownames(index_intervals) <- c("Pp", "Ppk", "Ppl", "Ppu", "Ppm")
+      index_intervals <- index_intervals[!is.nan(r2$estimate), ,
+                                         drop = FALSE]
+    }
   }
   structure(list(
     lsl = r$lsl, usl = r$usl, target = r$target, indices = indices,
-    ppm = ppm, points = points, intervals = intervals, level = level,
+    ppm = ppm, points = points, intervals = intervals,
+    index_intervals = index_intervals, level = level,
     scores = c(lsl = r$z_lsl, usl = r$z_usl, mean = r$score_mean,
                sd = r$score_sd),
     curve = fit, why = chosen$why, transformation = chosen$transformation,
@@ -354,10 +365,15 @@ print.johnson_capability <- function(x, digits = 4, ...) {
   print(x$points, digits = 7)
   if (!is.null(x$intervals)) {
     cat(sprintf(paste("with %s %% intervals by the delta method of the",
-                      "likelihood fit\n(the indices rest on these points;",
-                      "they get no intervals of their own):\n"),
+                      "likelihood fit (the indices rest on these points):\n"),
                 format(100 * x$level)))
     print(structure(x$intervals, method = NULL), digits = 7)
+  }
+  if (!is.null(x$index_intervals)) {
+    cat(sprintf(paste("\n%s %% intervals of the percentile method's indices",
+                      "(the delta method of the likelihood fit):\n"),
+                format(100 * x$level)))
+    print(x$index_intervals, digits = digits)
   }
   cat("\nIndices (percentile method; the normal formulas on the transformed",
       "scale):\n")

@@ -62,8 +62,10 @@ johnson_capability(x, lsl = NA, usl = NA, target = NA,
   data.
 
   Where the curve is a maximum-likelihood fit, the three percentage points
-  come with intervals by the delta method (\code{\link{confint.johnson}}).
-  The indices themselves get no intervals.
+  come with intervals by the delta method (\code{\link{confint.johnson}}),
+  and so do the percentile method's indices (their variance g' V g with V
+  the fit's covariance; for a normal fit Bissell's large-sample
+  intervals).
 
   \code{plot} draws the histogram of the data with the curve's density,
   the limits (red, dashed) and the target (blue, dotted).
@@ -76,7 +78,9 @@ johnson_capability(x, lsl = NA, usl = NA, target = NA,
   with the rows \code{expected} and \code{observed} and the columns
   \code{below}, \code{above}, \code{outside}; \code{points}, the three
   percentage points; \code{intervals} (a matrix of the points and their
-  interval ends, or \code{NULL}) and \code{level}; \code{scores} (the
+  interval ends, or \code{NULL}), \code{index_intervals} (a matrix of
+  the indices' interval ends, rows \code{Pp} ... for the indices whose
+  limits are given, or \code{NULL}) and \code{level}; \code{scores} (the
   limits' normal scores and the mean and sd of the data's); \code{curve}
   (the \code{"johnson"} object used) and \code{why} (how it was chosen);
   \code{transformation} (the \code{"johnson_transform"} object, where the

@@ -632,6 +632,34 @@ static SEXP korvath_intervals(SEXP curve, SEXP estimated, SEXP se,
   return out;
 }
 
+/* korvath_index_intervals(curve, estimated, se, covariance, limits,
+ * level): the delta-method intervals of the percentile method's indices
+ * (Pp, Ppk, Ppl, Ppu, Ppm) for limits = c(lsl, usl, target) (NaN for none),
+ * as the list (estimate, lower, upper), or the fault in words. */
+static SEXP korvath_index_intervals(SEXP curve, SEXP estimated, SEXP se,
+                                    SEXP covariance, SEXP limits,
+                                    SEXP level) {
+  static const char *names[] = {"estimate", "lower", "upper", ""};
+  korvath_likelihood_fit f;
+  const char *reason;
+  double l;
+  int status, j;
+  SEXP out;
+  reason = read_likelihood(curve, estimated, se, covariance, &f);
+  if (reason != NULL) return fault_string(reason);
+  if (!isReal(limits) || XLENGTH(limits) != 3 || !scalar_double(level, &l))
+    return fault_string("limits are three doubles and level one double");
+  out = PROTECT(mkNamed(VECSXP, names));
+  for (j = 0; j < 3; ++j) SET_VECTOR_ELT(out, j, allocVector(REALSXP, 5));
+  status = korvath_capability_intervals(
+      &f, REAL(limits)[0], REAL(limits)[1], REAL(limits)[2], l,
+      REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)),
+      REAL(VECTOR_ELT(out, 2)));
+  UNPROTECT(1);
+  if (status != KORVATH_OK) return fault_string(korvath_status_text(status));
+  return out;
+}
+
 /* korvath_bootstrap(x, method, p, level, replicates, seed, threads): the
  * parametric bootstrap of the fit method = c(method, exact, family, z,
  * lower, upper) (a double vector, the fields of korvath_method in order):
@@ -964,6 +992,7 @@ static const R_CallMethodDef call_methods[] = {
     CALL_METHOD("korvath_fit_mle", korvath_fit_likelihood, 5),
     CALL_METHOD("korvath_choose", korvath_choose_of, 2),
     CALL_METHOD("korvath_intervals", korvath_intervals, 6),
+    CALL_METHOD("korvath_index_intervals", korvath_index_intervals, 6),
     CALL_METHOD("korvath_bootstrap", korvath_bootstrap_of, 7),
     CALL_METHOD("korvath_gof", korvath_gof_of, 3),
     CALL_METHOD("korvath_normality", korvath_normality_of, 1),

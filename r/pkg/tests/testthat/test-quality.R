@@ -216,7 +216,16 @@ test_that("capability of a normal fit is the textbook Pp, Ppk and Ppm", {
                tolerance = 1e-7)
   expect_equal(unname(cap$intervals[, 3]), unname(cap$points) + half,
                tolerance = 1e-7)
-  expect_output(print(cap), "no intervals of their own")
+  # The indices' intervals: Bissell's large-sample standard errors (n for
+  # n - 1, as the likelihood's variance has).
+  pp <- cap$indices["percentiles", "Pp"]
+  ppu <- cap$indices["percentiles", "Ppu"]
+  z <- qnorm(0.975)
+  expect_equal(unname(diff(cap$index_intervals["Pp", ])) / (2 * z),
+               pp / sqrt(2 * n), tolerance = 1e-6)
+  expect_equal(unname(diff(cap$index_intervals["Ppu", ])) / (2 * z),
+               sqrt(1 / (9 * n) + ppu^2 / (2 * n)), tolerance = 1e-6)
+  expect_output(print(cap), "intervals of the percentile method's indices")
   # One-sided: the indices of the missing side are NA.
   upper <- johnson_capability(x, usl = usl, curve = "mle", family = "normal")
   expect_identical(is.na(upper$indices["percentiles", ]),
