@@ -370,9 +370,13 @@ KORVATH_CURVES_API int korvath_choose_family(const double *x, size_t n,
  * intervals for the percentage points. The method of the fit:
  *   method KORVATH_BY_MOMENTS (exact 0 or 1), KORVATH_BY_PERCENTILES (z,
  *   0 for the default), KORVATH_BY_LIKELIHOOD (family, or -1 for the
- *   choice by AIC; lower and upper the known bounds, NaN for free ones).
+ *   choice by AIC; lower and upper the known bounds, NaN for free ones),
+ *   KORVATH_BY_TRANSFORM (the best candidate of the transformation to
+ *   normality on the default grid, korvath_johnson_transform).
  * The streams are seeded from seed and the replicate's index, so the result
  * does not depend on threads (0: the machine's cores). */
+enum { KORVATH_BY_TRANSFORM = 3 };
+
 typedef struct korvath_method {
   int32_t method;
   int32_t exact;
@@ -523,6 +527,20 @@ typedef struct korvath_capability {
 KORVATH_CURVES_API int korvath_capability_intervals(
     const korvath_likelihood_fit *fit, double lsl, double usl, double target,
     double level, double estimate[5], double lower[5], double upper[5]);
+
+/* Percentile intervals for the percentile method's indices (Pp, Ppk, Ppl,
+ * Ppu, Ppm) by the parametric bootstrap of a fitting method (as
+ * korvath_bootstrap_fit: resamples of the curve fitted to x, each refitted
+ * the same way, KORVATH_BY_TRANSFORM for the transformation's curve), where
+ * no formula holds. lower, upper: five doubles each (NaN where a limit or
+ * the target is missing); out as korvath_bootstrap_fit's (the fit to x,
+ * its statistics with their p-values, the failed refits). Errors: those of
+ * korvath_bootstrap_fit, and KORVATH_E_ARGUMENT for limits as
+ * korvath_process_capability refuses them. */
+KORVATH_CURVES_API int korvath_bootstrap_capability(
+    const double *x, size_t n, const korvath_method *how, size_t replicates,
+    uint64_t seed, int threads, double lsl, double usl, double target,
+    double level, double lower[5], double upper[5], korvath_bootstrap *out);
 
 KORVATH_CURVES_API int korvath_process_capability(const korvath_curve *c,
                                                   const double *x, size_t n,

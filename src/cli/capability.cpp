@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -43,6 +44,7 @@ const char* const capability_help =
     "                          [--curve normal|transform|auto|mle|moments|"
     "percentiles]\n"
     "                          [--family normal|SL|SU|SB]\n"
+    "                          [--bootstrap N [--seed S]]\n"
     "                          [--table] [--plot OUT] [--column N|NAME]\n"
     "                          [--delimiter D] [--decimal M] [--skip-missing]\n"
     "                          [--digits N]\n"
@@ -92,6 +94,11 @@ const char* const capability_help =
     "                     moments: the exact fit of the sample moments\n"
     "                     percentiles: the fit through the 5.8, 30, 70 and\n"
     "                       94.2 % points (Slifker and Shapiro 1980)\n"
+    "  --bootstrap N    95 % intervals of the indices by the parametric\n"
+    "                   bootstrap: N resamples of the curve, each refitted\n"
+    "                   the same way (the transformation's curve too)\n"
+    "  --seed S         the bootstrap's seed (default 1); the intervals do\n"
+    "                   not depend on the number of threads\n"
     "  --table          every candidate of the transformation's search: z,\n"
     "                   family, A^2, p and parameters, the kept one marked\n"
     "  --plot OUT       draw the histogram with the curve's density and the\n"
@@ -166,6 +173,8 @@ struct Options {
   bool table = false;
   std::string plot;
   int digits = 6;
+  std::size_t bootstrap = 0;  // --bootstrap N: resamples for the intervals
+  std::uint64_t seed = 1;
   bool digits_given = false;
 };
 
@@ -273,6 +282,24 @@ int parse_options(int argc, char** argv, Options* o) {
         return usage_error("--family '" + printable(v) +
                            "': expected normal, SL, SU or SB");
       }
+    } else if (a == "--bootstrap") {
+      std::string v;
+      double d;
+      if (!value(&v) || !parse_finite(v, &d) || d != std::floor(d) || d < 19 ||
+          d > 1e6) {
+        return usage_error(
+            "--bootstrap needs a whole number of resamples from 19 to "
+            "1000000");
+      }
+      o->bootstrap = static_cast<std::size_t>(d);
+    } else if (a == "--seed") {
+      std::string v;
+      double d;
+      if (!value(&v) || !parse_finite(v, &d) || d != std::floor(d) || d < 0 ||
+          d > 9007199254740992.0) {
+        return usage_error("--seed needs a whole number from 0 to 2^53");
+      }
+      o->seed = static_cast<std::uint64_t>(d);
     } else if (a == "--table" && !joined) {
       o->table = true;
     } else if (a == "--plot") {
@@ -734,6 +761,8 @@ int run(int argc, char** argv) {
 
   // The curve of the indices.
   korvath_curve c{};
+  // How the curve was fitted, for the bootstrap's refits.
+  korvath_method refit{KORVATH_BY_TRANSFORM, 0, -1, 0, nan, nan};
   // The likelihood fit the curve is, when it is one: its indices get
   // delta-method intervals.
   std::unique_ptr<korvath_likelihood_fit> likelihood;
@@ -754,6 +783,7 @@ int run(int argc, char** argv) {
       return exit_no_curve;
     }
     c = f.curve;
+    refit = {KORVATH_BY_LIKELIHOOD, 0, KORVATH_NORMAL, 0, nan, nan};
     source = o.curve == CurveChoice::normal
                  ? "with the data's mean and sd (n - 1)"
                  : "with the data's mean and sd (n - 1), as the data pass "
@@ -789,6 +819,7 @@ int run(int argc, char** argv) {
       return lf.fit.status == KORVATH_E_NO_CURVE ? exit_no_curve : exit_data;
     }
     c = lf.fit.curve;
+    refit = {KORVATH_BY_LIKELIHOOD, 0, o.family, 0, nan, nan};
     source = "the maximum-likelihood fit of the " +
              std::string(korvath_family_name(o.family)) + " family";
     plot_label =
@@ -811,6 +842,7 @@ int run(int argc, char** argv) {
     }
     c = choice->best.fit.curve;
     likelihood = std::make_unique<korvath_likelihood_fit>(choice->best);
+    refit = {KORVATH_BY_LIKELIHOOD, 0, -1, 0, nan, nan};
     source = "the maximum-likelihood fit of least AIC";
     if (o.curve == CurveChoice::automatic) {
       source += t.valid == 0 ? " (the transformation found none)"
@@ -830,11 +862,13 @@ int run(int argc, char** argv) {
     if (o.curve == CurveChoice::moments) {
       korvath_fit_data_moments(x.data(), nullptr, n, KORVATH_PLAIN, 1, &f);
       source = "the exact fit of the sample moments";
+      refit = {KORVATH_BY_MOMENTS, 1, -1, 0, nan, nan};
       plot_label = "the " + std::string(korvath_family_name(f.curve.family)) +
                    " moment fit";
     } else {
       korvath_fit_data_percentiles(x.data(), n, 0, nullptr, &f);
       source = "the percentile fit (5.8, 30, 70, 94.2 %)";
+      refit = {KORVATH_BY_PERCENTILES, 0, -1, 0, nan, nan};
       plot_label = "the " + std::string(korvath_family_name(f.curve.family)) +
                    " percentile fit";
     }
@@ -895,16 +929,42 @@ int run(int argc, char** argv) {
   if (!o.has_target) {
     std::printf("  (Ppm needs --target)\n");
   }
-  // The indices of a likelihood fit: 95 % intervals by the delta method.
+  // --bootstrap: percentile intervals of the indices, each resample of the
+  // curve refitted the same way; else, for a likelihood fit, 95 % intervals
+  // by the delta method.
   double mid[5], low[5], high[5];
-  if (likelihood &&
-      korvath_capability_intervals(likelihood.get(), o.lsl, o.usl, o.target,
-                                   0.95, mid, low, high) == KORVATH_OK) {
+  const char* names[5] = {"Pp", "Ppk", "Ppl", "Ppu", "Ppm"};
+  const double* value[5] = {&k.pp, &k.ppk, &k.ppl, &k.ppu, &k.ppm};
+  if (o.bootstrap > 0) {
+    korvath_bootstrap b;
+    if (korvath_bootstrap_capability(x.data(), n, &refit, o.bootstrap, o.seed, 0,
+                                     o.lsl, o.usl, o.target, 0.95, low, high,
+                                     &b) != KORVATH_OK) {
+      std::fprintf(stderr, "korvath capability: --bootstrap: %s\n",
+                   counted_from_one(b.message).c_str());
+      return b.status == KORVATH_E_NO_CURVE ? exit_no_curve : exit_data;
+    }
+    if (b.message[0] != '\0') {
+      std::fprintf(stderr, "korvath capability: warning: %s\n", b.message);
+    }
+    std::printf(
+        "\n95 %% intervals of the percentile method's indices (parametric "
+        "bootstrap: %zu resamples of the curve, each refitted the same way; "
+        "seed %llu):\n",
+        o.bootstrap, static_cast<unsigned long long>(o.seed));
+    std::vector<std::vector<std::string>> rows{{"index", "lower", "upper"}};
+    for (int i = 0; i < 5; ++i) {
+      if (std::isnan(*value[i])) continue;
+      rows.push_back({names[i], figure(low[i], fig), figure(high[i], fig)});
+    }
+    print_table(rows, "  ");
+  } else if (likelihood && korvath_capability_intervals(
+                               likelihood.get(), o.lsl, o.usl, o.target, 0.95,
+                               mid, low, high) == KORVATH_OK) {
     std::printf(
         "\n95 %% intervals of the percentile method's indices (the delta "
         "method of the likelihood fit):\n");
     std::vector<std::vector<std::string>> rows{{"index", "lower", "upper"}};
-    const char* names[5] = {"Pp", "Ppk", "Ppl", "Ppu", "Ppm"};
     for (int i = 0; i < 5; ++i) {
       if (std::isnan(mid[i])) continue;
       rows.push_back({names[i], figure(low[i], fig), figure(high[i], fig)});

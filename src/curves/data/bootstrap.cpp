@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -86,6 +87,16 @@ int refit(const double* x, std::size_t n, const korvath_method& how,
       if (message != nullptr) std::memcpy(*message, d.message, sizeof *message);
       break;
     }
+    case KORVATH_BY_TRANSFORM: {
+      // The search's best candidate on the default grid, adequate or not.
+      korvath_transformation t;
+      status =
+          korvath_johnson_transform(x, n, 0, 0, 0, 0, nullptr, nullptr, 0, &t);
+      if (status == KORVATH_OK && t.valid == 0) status = KORVATH_E_NO_CURVE;
+      *curve = t.curve;
+      if (message != nullptr) std::memcpy(*message, t.message, sizeof *message);
+      break;
+    }
     default: {
       if (how.family < 0) {
         korvath_choice* c = new (std::nothrow) korvath_choice;
@@ -122,6 +133,7 @@ bool check_method(const korvath_method* how, char (&message)[200]) {
   switch (how->method) {
     case KORVATH_BY_MOMENTS:
     case KORVATH_BY_PERCENTILES:
+    case KORVATH_BY_TRANSFORM:
       return true;
     case KORVATH_BY_LIKELIHOOD:
       if (how->family == -1 || how->family == KORVATH_NORMAL ||
@@ -136,16 +148,26 @@ bool check_method(const korvath_method* how, char (&message)[200]) {
       return false;
     default:
       say(message,
-          "method.method %d: moments (0), percentiles (1) or likelihood (2)",
+          "method.method %d: moments (0), percentiles (1), likelihood (2) "
+          "or the transformation to normality (3)",
           how->method);
       return false;
   }
 }
 
+// What each refitted curve gives beside its statistics: width figures (its
+// percentage points, the capability indices), whose percentile intervals
+// the bootstrap returns.
+struct Figures {
+  std::size_t width;
+  std::function<void(const korvath_curve&, double*)> of;
+};
+
 int bootstrap(const double* x, std::size_t n, const korvath_method& how,
               std::size_t replicates, std::uint64_t seed, int threads,
-              const double* p, std::size_t np, double level, double* lower,
+              const Figures& figures, double level, double* lower,
               double* upper, korvath_bootstrap* out) {
+  const std::size_t np = figures.width;
   std::vector<double> work;
   try {
     work.resize(n);
@@ -214,7 +236,7 @@ int bootstrap(const double* x, std::size_t n, const korvath_method& how,
     }
     r.ks = rg.ks;
     r.ad = rg.ad;
-    if (np > 0) korvath_ppf(&c, p, points.data() + b * np, np);
+    if (np > 0) figures.of(c, points.data() + b * np);
     r.ok = true;
   };
   curves::pool::run(replicates, threads > 0 ? threads : curves::pool::threads(),
@@ -318,6 +340,58 @@ extern "C" int korvath_bootstrap_fit(const double* x, std::size_t n,
       }
     }
   }
-  return bootstrap(x, n, *how, replicates, seed, threads, p, np, level, lower,
+  const Figures points{np, [p, np](const korvath_curve& c, double* row) {
+                         korvath_ppf(&c, p, row, np);
+                       }};
+  return bootstrap(x, n, *how, replicates, seed, threads, points, level, lower,
+                   upper, out);
+}
+
+extern "C" int korvath_bootstrap_capability(
+    const double* x, std::size_t n, const korvath_method* how,
+    std::size_t replicates, std::uint64_t seed, int threads, double lsl,
+    double usl, double target, double level, double lower[5], double upper[5],
+    korvath_bootstrap* out) {
+  using namespace korvath::data;
+  if (out == nullptr) return KORVATH_E_ARGUMENT;
+  *out = korvath_bootstrap{};
+  out->ks = out->ad = out->ks_pvalue = out->ad_pvalue = NAN;
+  out->replicates = replicates;
+  auto fail = [&](int status) {
+    out->status = status;
+    return status;
+  };
+  if (!check_method(how, out->message)) return fail(KORVATH_E_ARGUMENT);
+  if (const int status = check_values(x, n, out->message);
+      status != KORVATH_OK) {
+    return fail(status);
+  }
+  if (replicates < 19) {
+    say(out->message,
+        "replicates = %zu: the bootstrap needs at least 19 (999 for "
+        "intervals to two digits)",
+        replicates);
+    return fail(KORVATH_E_ARGUMENT);
+  }
+  if (!(level > 0 && level < 1)) {
+    say(out->message, "level = %g: it must lie strictly between 0 and 1",
+        level);
+    return fail(KORVATH_E_ARGUMENT);
+  }
+  const bool has_l = !std::isnan(lsl), has_u = !std::isnan(usl);
+  if ((!has_l && !has_u) || (has_l && !std::isfinite(lsl)) ||
+      (has_u && !std::isfinite(usl)) || std::isinf(target) ||
+      (has_l && has_u && !(lsl < usl))) {
+    say(out->message,
+        "lsl = %g, usl = %g, target = %g: one limit at least, finite, lsl "
+        "below usl, NaN for none",
+        lsl, usl, target);
+    return fail(KORVATH_E_ARGUMENT);
+  }
+  const Figures indices{
+      5, [lsl, usl, target](const korvath_curve& c, double* row) {
+        capability_indices(c, lsl, usl, target, row);
+      }};
+  return bootstrap(x, n, *how, replicates, seed, threads, indices, level, lower,
                    upper, out);
 }

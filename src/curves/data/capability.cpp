@@ -274,6 +274,13 @@ int capability(const korvath_curve* c, const double* x, std::size_t n,
 }
 
 }  // namespace
+
+void capability_indices(const korvath_curve& c, double lsl, double usl,
+                        double target, double out[5]) {
+  const Indices ix = percentile_indices(c, lsl, usl, target);
+  for (int i = 0; i < 5; ++i) out[i] = ix.value[i];
+}
+
 }  // namespace korvath::data
 
 extern "C" int korvath_process_capability(const korvath_curve* c,

@@ -77,6 +77,12 @@ void quantiles_in_place(double* s, std::size_t n, const double* p, double* q,
 // korvath_sample_quantiles).
 double sorted_quantile(const double* y, std::size_t n, double p);
 
+// The percentile method's capability indices (Pp, Ppk, Ppl, Ppu, Ppm) of a
+// continuous curve, NaN where a limit or the target (NaN for none) is
+// missing, as korvath_process_capability gives them.
+void capability_indices(const korvath_curve& c, double lsl, double usl,
+                        double target, double out[5]);
+
 // Resets a fit result: NaN parameters and moments, no fault of the core.
 void start_fit(korvath_data_fit* out, int method);
 

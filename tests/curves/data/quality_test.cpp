@@ -330,3 +330,68 @@ TEST(CapabilityIntervals, Faults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a formula holds the bootstrap agrees with it: the percentile
+// intervals of a normal fit's indices near the delta method's; and the
+// transformation's curve, which has none, gets intervals about its indices,
+// the same on any number of threads.
+TEST(CapabilityBootstrap, AgreesWithTheDeltaMethodAndServesTheTransformation) {
+  const std::vector<double> x =
+      draw(korvath_curve{KORVATH_NORMAL, 0, 2, 0, 50}, 300, 10);
+  const double lsl = 48.8, usl = 51.5;
+  korvath_likelihood_fit f;
+  ASSERT_EQ(korvath_fit_mle(x.data(), x.size(), KORVATH_NORMAL, nullptr, &f),
+            KORVATH_OK);
+  double est[5], dlo[5], dhi[5], blo[5], bhi[5];
+  ASSERT_EQ(korvath_capability_intervals(&f, lsl, usl, NAN, 0.9, est, dlo, dhi),
+            KORVATH_OK);
+  const korvath_method normal{KORVATH_BY_LIKELIHOOD, 0, KORVATH_NORMAL, 0, NAN,
+                              NAN};
+  korvath_bootstrap b;
+  ASSERT_EQ(korvath_bootstrap_capability(x.data(), x.size(), &normal, 999, 5,
+                                         0, lsl, usl, NAN, 0.9, blo, bhi, &b),
+            KORVATH_OK)
+      << b.message;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(bhi[i] - blo[i], dhi[i] - dlo[i], 0.15 * (dhi[i] - dlo[i]))
+        << "index " << i;
+    EXPECT_LT(blo[i], est[i]);
+    EXPECT_GT(bhi[i], est[i]);
+  }
+  EXPECT_TRUE(std::isnan(blo[4]));  // no target
+  // The transformation's curve, on a skewed sample.
+  const std::vector<double> y =
+      draw(korvath_curve{KORVATH_SL, 0, 2, 1, 10}, 200, 11);
+  const korvath_method transform{KORVATH_BY_TRANSFORM, 0, -1, 0, NAN, NAN};
+  double lo1[5], hi1[5], lo4[5], hi4[5];
+  ASSERT_EQ(korvath_bootstrap_capability(y.data(), y.size(), &transform, 99,
+                                         7, 1, 10.2, 14, 11, 0.95, lo1, hi1,
+                                         &b),
+            KORVATH_OK)
+      << b.message;
+  korvath_capability k;
+  ASSERT_EQ(korvath_process_capability(&b.curve, y.data(), y.size(), 10.2, 14,
+                                       11, &k),
+            KORVATH_OK);
+  const double got[5] = {k.pp, k.ppk, k.ppl, k.ppu, k.ppm};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_LT(lo1[i], got[i]) << "index " << i;
+    EXPECT_GT(hi1[i], got[i]) << "index " << i;
+  }
+  ASSERT_EQ(korvath_bootstrap_capability(y.data(), y.size(), &transform, 99,
+                                         7, 4, 10.2, 14, 11, 0.95, lo4, hi4,
+                                         &b),
+            KORVATH_OK);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(lo1[i], lo4[i]);
+    EXPECT_EQ(hi1[i], hi4[i]);
+  }
+  EXPECT_EQ(korvath_bootstrap_capability(y.data(), y.size(), &transform, 99,
+                                         7, 1, 14, 10.2, NAN, 0.95, lo1, hi1,
+                                         &b),
+            KORVATH_E_ARGUMENT);
+}
+
+}  // namespace
