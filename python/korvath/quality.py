@@ -38,11 +38,13 @@ import numpy as np
 from ._curve import Curve, Family, _shown
 from ._errors import FitWarning, KorvathError
 from ._inputs import real_scalar
-from ._library import (CapabilityStruct, CurveStruct, NormalityStruct,
-                       TransformationStruct, TransformRowStruct, library)
-from .data import (BY_MAXIMUM, DataFit, QuantileIntervals, _address,
-                   _bins, _offset_formatter, _origin, _picture_target,
-                   _prepared, _refuse_not_finite, _save_picture, fit_data)
+from ._library import (BootstrapStruct, CapabilityStruct, CurveStruct,
+                       MethodStruct, NormalityStruct, TransformationStruct,
+                       TransformRowStruct, library)
+from .data import (BY_LIKELIHOOD, BY_MAXIMUM, DataFit, QuantileIntervals,
+                   _address, _bins, _offset_formatter, _origin,
+                   _picture_target, _prepared, _refuse_not_finite,
+                   _replicates, _save_picture, _seed, fit_data)
 
 __all__ = ["Capability", "NormalityTest", "Transformation", "TransformRow",
            "TransformTable", "capability", "johnson_transform",
@@ -61,7 +63,11 @@ _SIGNATURES = {
     "korvath_johnson_transform": [_P, _N, _D, _D, _D, _D, _P, _P, _N, _P],
     "korvath_process_capability": [_C, _P, _N, _D, _D, _D, _P],
     "korvath_capability_intervals": [_P, _D, _D, _D, _D, _P, _P, _P],
+    "korvath_bootstrap_capability": [_P, _N, _P, _N, ctypes.c_uint64,
+                                     ctypes.c_int, _D, _D, _D, _D, _P, _P,
+                                     _P],
 }
+BY_TRANSFORM = 3
 _bind_lock = threading.Lock()
 _bound = None
 
@@ -694,9 +700,42 @@ def _choose(x, curve, family, criterion, grid):
             t, fitted, normality)
 
 
+def _bootstrap_intervals(x, source, fitted, lsl, usl, target, level,
+                         replicates, seed):
+    """{index: (lower, upper)} by the parametric bootstrap of the way the
+    curve was found (its source), each resample refitted the same way."""
+    family = -1
+    if source == "normal":
+        method, family = BY_LIKELIHOOD, int(Family.NORMAL)
+    elif source == "transform":
+        method = BY_TRANSFORM
+    elif source == "auto":
+        method = BY_LIKELIHOOD
+    elif source == "mle":
+        method, family = BY_LIKELIHOOD, int(fitted.curve.family)
+    else:
+        raise ValueError("bootstrap= refits the curve as it was found: it "
+                         "takes curve=None, 'normal', 'transform', 'auto' or "
+                         "'mle', not a curve or fit given")
+    how = MethodStruct(method=method, exact=0, family=family, z=0.0,
+                       lower=NAN, upper=NAN)
+    lower, upper = (ctypes.c_double * 5)(), (ctypes.c_double * 5)()
+    out = BootstrapStruct()
+    status = _routine("korvath_bootstrap_capability")(
+        _address(x), x.size, ctypes.byref(how), replicates, seed, 0, lsl, usl,
+        target, level, lower, upper, ctypes.byref(out))
+    if status:
+        raise _fault(status, out, "korvath_bootstrap_capability")
+    if out.failed:
+        warnings.warn(FitWarning(f"the bootstrap: {_text(out)}"),
+                      stacklevel=3)
+    return {name: (lower[i], upper[i]) for i, name in enumerate(_INDEX_NAMES)
+            if not np.isnan(lower[i])}
+
+
 def capability(x, lsl=None, usl=None, target=None, curve=None,
                criterion=DEFAULT_CRITERION, level=0.95, nan_policy="raise",
-               *, family=None):
+               *, family=None, bootstrap=0, seed=None):
     """Process capability of x against the specification limits, through a
     Johnson curve.
 
@@ -735,12 +774,20 @@ def capability(x, lsl=None, usl=None, target=None, curve=None,
         The p-value of the normality test and the transformation, in (0, 1);
         0.10 by default.
     level : float, optional
-        The level of the intervals for the three points (for a
-        maximum-likelihood fit); 0.95 by default.
+        The level of the intervals (for a maximum-likelihood fit, or with
+        bootstrap=); 0.95 by default.
     nan_policy : {"raise", "omit"}, optional
         As in normality_test.
     family : korvath.Family or str, optional
         For curve="mle": "normal", "SL", "SU" or "SB".
+    bootstrap : int, optional
+        The number of resamples (at least 19; 0 for none) of a parametric
+        bootstrap of the indices: resamples of the curve, each refitted as
+        the curve was found (the transformation's too), give
+        ``index_intervals`` for any curve named by ``curve``.
+    seed : int, optional
+        The bootstrap's seed (None: a fresh one); the intervals do not
+        depend on the number of threads.
 
     Returns
     -------
@@ -770,6 +817,7 @@ def capability(x, lsl=None, usl=None, target=None, curve=None,
     if not 0 < level < 1:
         raise ValueError(f"level = {level!r}: it must lie strictly between "
                          "0 and 1")
+    replicates = _replicates(bootstrap)
     x, _ = _prepared(x, None, nan_policy)
     _refuse_not_finite(x, "korvath_process_capability")
     used, source, reason, t, fitted, normality = _choose(
@@ -801,8 +849,10 @@ def capability(x, lsl=None, usl=None, target=None, curve=None,
         message=_text(out), normality=normality, after=after,
         transformation=t, fit=fitted, point_intervals=intervals,
         intervals_note=note,
-        index_intervals=_index_intervals(fitted, lsl_value, usl_value,
-                                         target_value, level))
+        index_intervals=_bootstrap_intervals(
+            x, source, fitted, lsl_value, usl_value, target_value, level,
+            replicates, _seed(seed)) if replicates else
+        _index_intervals(fitted, lsl_value, usl_value, target_value, level))
 
 
 # ---- the picture ------------------------------------------------------------

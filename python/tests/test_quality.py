@@ -451,6 +451,26 @@ class TheChoiceOfCurve(unittest.TestCase):
             x, 1e6 - 1.4, 1e6 + 1.6,
             curve=korvath.fit_data(x, method="percentiles")).index_intervals)
 
+    def test_the_bootstrap_gives_index_intervals_for_the_transformation(self):
+        x = 10 + lognormal_sample(300, 12)
+        k = korvath.capability(x, 10.2, 14.0, target=11.0, bootstrap=99,
+                               seed=4)
+        self.assertEqual(k.source, "transform")
+        self.assertEqual(set(k.index_intervals),
+                         {"Pp", "Ppk", "Ppl", "Ppu", "Ppm"})
+        for name, value in (("Pp", k.pp), ("Ppk", k.ppk), ("Ppm", k.ppm)):
+            low, high = k.index_intervals[name]
+            self.assertLess(low, value, name)
+            self.assertGreater(high, value, name)
+        again = korvath.capability(x, 10.2, 14.0, target=11.0, bootstrap=99,
+                                   seed=4)
+        self.assertEqual(again.index_intervals, k.index_intervals)
+        with self.assertRaisesRegex(ValueError, "refits the curve as it was"):
+            korvath.capability(x, 10.2, 14.0, bootstrap=99,
+                               curve=korvath.fit_data(x))
+        with self.assertRaisesRegex(ValueError, "at least 19"):
+            korvath.capability(x, 10.2, 14.0, bootstrap=5)
+
     def test_transform_when_not_adequate_warns_and_bad_choices(self):
         bimodal = np.concatenate([RNG.normal(size=300),
                                   5 + RNG.normal(size=300)])
