@@ -232,7 +232,7 @@ plot.johnson_transform <- function(x, ...) {
                   auto = "the likelihood fit of the family of least AIC",
                   moments = "the fit by the sample moments",
                   percentiles = "the fit by four sample percentiles")
-    return(list(fit = fit, why = why))
+    return(list(fit = fit, why = why, method = .method_vector(fit, call)))
   }
   if (length(fit_arguments) > 0L) {
     name <- names(fit_arguments)[1]
@@ -247,7 +247,8 @@ plot.johnson_transform <- function(x, ...) {
   normal_fit <- function(why) {
     t <- johnson_normality(data)
     list(fit = johnson_fit(t$estimate[["mean"]], t$estimate[["sd"]], 0, 3),
-         why = why)
+         why = why,
+         method = c(2, 0, match("normal", .families()), 0, NaN, NaN))
   }
   if (identical(curve, "normal"))
     return(normal_fit("the normal curve with the data's mean and sd (n - 1)"))
@@ -273,12 +274,14 @@ plot.johnson_transform <- function(x, ...) {
     return(out)
   }
   if (identical(curve, "transform") || tr$adequate)
-    return(list(fit = tr$curve, transformation = tr, why = sprintf(paste(
+    return(list(fit = tr$curve, transformation = tr,
+                method = c(3, 0, -1, 0, NaN, NaN), why = sprintf(paste(
       "the transformation to normality (z = %s; Anderson-Darling p = %s",
       "after, %s before)"), format(tr$z, digits = 3), .p_text(tr$p_after),
       .p_text(tr$p_before))))
   fit <- johnson_fit_data(data, method = "auto")
-  list(fit = fit, transformation = tr, why = sprintf(paste(
+  list(fit = fit, transformation = tr, method = c(2, 0, -1, 0, NaN, NaN),
+       why = sprintf(paste(
     "the likelihood fit of the family of least AIC, as no transformation",
     "is adequate (%s)"), if (is.null(tr$curve)) "no valid candidate" else
       sprintf("best p = %s < %s", .p_text(tr$p_after),
@@ -288,7 +291,8 @@ plot.johnson_transform <- function(x, ...) {
 johnson_capability <- function(x, lsl = NA, usl = NA, target = NA,
                                curve = NULL,
                                criterion = 0.10, level = 0.95,
-                               na.rm = FALSE, ...) {
+                               na.rm = FALSE, bootstrap = 0, seed = NULL,
+                               ...) {
   call <- sys.call()
   d <- .quality_data(x, na.rm, call)
   limits <- c(.limit(lsl, "lsl", call), .limit(usl, "usl", call),
@@ -339,6 +343,34 @@ johnson_capability <- function(x, lsl = NA, usl = NA, target = NA,
                                          drop = FALSE]
     }
   }
+  # --- or, by the parametric bootstrap of the way the curve was found, for
+  # any curve chosen by name (the transformation's too).
+  if (!is.numeric(bootstrap) || length(bootstrap) != 1L ||
+      !isTRUE(bootstrap == 0 || (bootstrap >= 19 && bootstrap == round(bootstrap))))
+    stop(simpleError(
+      "bootstrap must be 0 or a whole number of resamples, at least 19",
+      call))
+  if (bootstrap > 0) {
+    if (is.null(chosen$method))
+      stop(simpleError(paste(
+        "bootstrap refits the curve as it was found: it takes curve =",
+        "NULL, \"normal\", \"transform\", \"auto\", \"mle\",",
+        "\"moments\" or \"percentiles\""), call))
+    b <- .Call(C_korvath_bootstrap_capability, d$data, chosen$method, limits,
+               as.double(level), as.double(bootstrap),
+               .seed(seed, call), 0)
+    if (is.character(b))
+      stop(simpleError(b, call))
+    if (b$status != .status_ok)
+      stop(simpleError(b$message, call))
+    if (b$failed > 0)
+      warning(simpleWarning(b$message, call))
+    index_intervals <- cbind(lower = b$lower, upper = b$upper)
+    rownames(index_intervals) <- c("Pp", "Ppk", "Ppl", "Ppu", "Ppm")
+    index_intervals <- index_intervals[!is.nan(b$lower), , drop = FALSE]
+    attr(index_intervals, "method") <- sprintf(
+      "parametric bootstrap, %d resamples", as.integer(bootstrap))
+  }
   structure(list(
     lsl = r$lsl, usl = r$usl, target = r$target, indices = indices,
     ppm = ppm, points = points, intervals = intervals,
@@ -370,10 +402,12 @@ print.johnson_capability <- function(x, digits = 4, ...) {
     print(structure(x$intervals, method = NULL), digits = 7)
   }
   if (!is.null(x$index_intervals)) {
-    cat(sprintf(paste("\n%s %% intervals of the percentile method's indices",
-                      "(the delta method of the likelihood fit):\n"),
-                format(100 * x$level)))
-    print(x$index_intervals, digits = digits)
+    how <- attr(x$index_intervals, "method")
+    cat(sprintf("\n%s %% intervals of the percentile method's indices (%s):\n",
+                format(100 * x$level),
+                if (is.null(how)) "the delta method of the likelihood fit"
+                else how))
+    print(structure(x$index_intervals, method = NULL), digits = digits)
   }
   cat("\nIndices (percentile method; the normal formulas on the transformed",
       "scale):\n")

@@ -11,7 +11,8 @@
 }
 \usage{
 johnson_capability(x, lsl = NA, usl = NA, target = NA,
-                   curve = NULL, criterion = 0.10, level = 0.95, na.rm = FALSE, ...)
+                   curve = NULL, criterion = 0.10, level = 0.95, na.rm = FALSE,
+                   bootstrap = 0, seed = NULL, ...)
 
 \method{print}{johnson_capability}(x, digits = 4, ...)
 
@@ -37,6 +38,12 @@ johnson_capability(x, lsl = NA, usl = NA, target = NA,
   \item{criterion}{the p-value the transformation must reach.}
   \item{level}{the level of the intervals of the percentage points (for a
     likelihood fit).}
+  \item{bootstrap}{0, or the number of resamples (at least 19) of a
+    parametric bootstrap of the indices: resamples of the curve, each
+    refitted as the curve was found (the transformation's too), give
+    \code{index_intervals} for any curve chosen by name.}
+  \item{seed}{the bootstrap's seed (\code{NULL}: a random one); the
+    intervals do not depend on the number of threads.}
   \item{na.rm}{\code{TRUE} to drop \code{NA} and \code{NaN} values; by
     default they are an error that names the first.}
   \item{...}{for \code{johnson_capability}, arguments of

@@ -719,6 +719,54 @@ static SEXP korvath_bootstrap_of(SEXP x, SEXP method, SEXP p, SEXP level,
   return out;
 }
 
+/* korvath_bootstrap_capability(x, method, limits, level, replicates, seed,
+ * threads): the percentile intervals of the percentile method's indices
+ * (Pp, Ppk, Ppl, Ppu, Ppm) by the parametric bootstrap of the fit method
+ * (six doubles, as for korvath_bootstrap) for limits = c(lsl, usl, target),
+ * as the list (lower, upper, failed, status, message), or the fault in
+ * words. */
+static SEXP korvath_bootstrap_capability_of(SEXP x, SEXP method, SEXP limits,
+                                            SEXP level, SEXP replicates,
+                                            SEXP seed, SEXP threads) {
+  static const char *names[] = {"lower",  "upper",   "failed",
+                                "status", "message", ""};
+  korvath_method how;
+  korvath_bootstrap b;
+  const double *m;
+  double l, r, s, t;
+  SEXP out;
+  if (!isReal(x)) return fault_string("the data are not a double vector");
+  if (!isReal(method) || XLENGTH(method) != 6)
+    return fault_string("the method is six doubles");
+  if (!isReal(limits) || XLENGTH(limits) != 3 || !scalar_double(level, &l) ||
+      !scalar_double(replicates, &r) || !scalar_double(seed, &s) ||
+      !scalar_double(threads, &t))
+    return fault_string(
+        "limits are three doubles; level, replicates, seed and threads "
+        "single doubles");
+  m = REAL(method);
+  how.method = (int32_t)m[0];
+  how.exact = (int32_t)m[1];
+  how.family = (int32_t)m[2];
+  how.z = m[3];
+  how.lower = m[4];
+  how.upper = m[5];
+  out = PROTECT(mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, allocVector(REALSXP, 5));
+  SET_VECTOR_ELT(out, 1, allocVector(REALSXP, 5));
+  memset(&b, 0, sizeof b);
+  korvath_bootstrap_capability(REAL(x), (size_t)XLENGTH(x), &how, (size_t)r,
+                               (uint64_t)s, (int)t, REAL(limits)[0],
+                               REAL(limits)[1], REAL(limits)[2], l,
+                               REAL(VECTOR_ELT(out, 0)),
+                               REAL(VECTOR_ELT(out, 1)), &b);
+  SET_VECTOR_ELT(out, 2, ScalarReal((double)b.failed));
+  SET_VECTOR_ELT(out, 3, ScalarInteger(b.status));
+  SET_VECTOR_ELT(out, 4, mkString(b.message));
+  UNPROTECT(1);
+  return out;
+}
+
 /* korvath_gof(curve, x, fitted): the goodness of fit of the curve to x,
  * fitted TRUE when the curve was fitted to these data (the p-values are
  * then NaN), as a named list, or the fault in words. */
@@ -993,6 +1041,8 @@ static const R_CallMethodDef call_methods[] = {
     CALL_METHOD("korvath_choose", korvath_choose_of, 2),
     CALL_METHOD("korvath_intervals", korvath_intervals, 6),
     CALL_METHOD("korvath_index_intervals", korvath_index_intervals, 6),
+    CALL_METHOD("korvath_bootstrap_capability",
+                korvath_bootstrap_capability_of, 7),
     CALL_METHOD("korvath_bootstrap", korvath_bootstrap_of, 7),
     CALL_METHOD("korvath_gof", korvath_gof_of, 3),
     CALL_METHOD("korvath_normality", korvath_normality_of, 1),

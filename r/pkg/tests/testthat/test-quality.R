@@ -333,6 +333,27 @@ test_that("capability picks its curve and says why", {
   expect_match(forced$why, "transformation to normality")
 })
 
+test_that("the bootstrap gives the indices' intervals for the transformation", {
+  set.seed(21)
+  x <- 10 + rlnorm(300, 0, 0.5)
+  cap <- johnson_capability(x, lsl = 10.2, usl = 14, target = 11,
+                            bootstrap = 99, seed = 4)
+  expect_match(cap$why, "transformation to normality")
+  expect_identical(rownames(cap$index_intervals),
+                   c("Pp", "Ppk", "Ppl", "Ppu", "Ppm"))
+  est <- cap$indices["percentiles", ]
+  expect_true(all(cap$index_intervals[, "lower"] < est))
+  expect_true(all(cap$index_intervals[, "upper"] > est))
+  again <- johnson_capability(x, lsl = 10.2, usl = 14, target = 11,
+                              bootstrap = 99, seed = 4)
+  expect_identical(again$index_intervals, cap$index_intervals)
+  expect_output(print(cap), "parametric bootstrap, 99 resamples")
+  expect_error(johnson_capability(x, usl = 14, bootstrap = 5), "at least 19")
+  expect_error(johnson_capability(x, usl = 14, bootstrap = 99,
+                                  curve = johnson_fit_data(x)),
+               "refits the curve as it was found")
+})
+
 test_that("capability refuses hostile limits and data", {
   set.seed(18)
   x <- rnorm(60, 5, 1)
