@@ -67,3 +67,51 @@ arrays = [
 pack_c = lambda r: struct.pack("<i4d", *r[0]) + struct.pack(
     "<%dd" % len(r[1]), *r[1])
 write("curves", [(s, a) for s in curves for a in arrays], pack_c)
+
+
+# data: four control bytes (function, family + 1, flags, limits), four
+# doubles of arguments and up to forty doubles of data
+def normal_points(n):
+    # the normal quantiles at (i - 1/2) / n, by bisection on erf
+    out = []
+    for i in range(n):
+        p, lo, hi = (i + 0.5) / n, -10.0, 10.0
+        for _ in range(80):
+            mid = (lo + hi) / 2
+            if 0.5 * math.erfc(-mid / math.sqrt(2)) < p:
+                lo = mid
+            else:
+                hi = mid
+        out.append((lo + hi) / 2)
+    return out
+
+
+z30 = normal_points(30)
+wobble = [0.01 * ((7 * i) % 5 - 2) for i in range(30)]
+datasets = [
+    [10 + 2 * (z + w) for z, w in zip(z30, wobble)],   # normal-like
+    [math.exp(0.8 * z + w) for z, w in zip(z30, wobble)],  # skewed
+    [1, 1, 1, 2, 2, 3, 3, 3, 3, 4, 5, 5, 6, 8],        # ties
+    [0.0, 1.0] * 8,                                    # two values
+    [1e300 * (z + w) for z, w in zip(z30[:20], wobble)],   # huge
+    [1e-300 * (1 + z + w) for z, w in zip(z30[:20], wobble)],  # tiny
+    [1e9 + 1e-3 * (z + w) for z, w in zip(z30, wobble)],   # offset
+    [0.5 + 0.45 * math.tanh(z + w) for z, w in zip(z30, wobble)],  # bounded
+    [0.3, -1.2, nan, 2.5, 0.7, 1.1, inf, -0.4, 0.9],   # not finite
+]
+args = (0.5, 1.2, 1.0, 0.0)
+rows = []
+for k, x in enumerate(datasets):
+    for j in range(4):
+        function = (3 * k + j) % 10
+        family = 1 + (k + j) % 4  # SL, SU, SB, normal
+        rows.append((function, family + 1, (k + j) % 256, 1 | 3 << 2, x))
+# moderate data: the bit patterns mapped to [-4, 4) (limits bit 7)
+for k in range(8):
+    fraction = [(0x9e3779b97f4a7c15 * (i + 1) >> 12) % 2 ** 52
+                for i in range(24)]
+    pattern = [0x3fc0000000000000 | (k % 4) << 52 | f for f in fraction]
+    x = [struct.unpack("<d", struct.pack("<Q", u))[0] for u in pattern]
+    rows.append((k, 2 + k % 4, 2 * k, 0x80 | 1 | 3 << 2, x))
+write("data", rows, lambda r: bytes(r[:4]) + struct.pack("<4d", *args) +
+      struct.pack("<%dd" % len(r[4]), *r[4]))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (one per routine of korvath.h, and one for the
-# array functions of the curve layer, korvath_curves.h) into DIR and runs
+# Builds the fuzz targets (one per routine of korvath.h, one for the array
+# functions of the curve layer, korvath_curves.h, and one for its fits from
+# data, korvath_data.h) into DIR and runs
 # each for a fixed number of inputs from its seed corpus, two at a time;
 # fails on any finding (a failed
 # contract check, a sanitizer report, a crash, a timeout or running out of
@@ -22,17 +23,25 @@ scale=${2:-1}
 cxx=${CXX_FUZZ:-clang++}
 
 # Inputs per target: each takes about 30 s on one core of a 3 GHz machine,
-# all seven about two minutes on two cores.
+# all eight about two and a half minutes on two cores. (The fits from data
+# take milliseconds each under the sanitizers, hence the small count.)
 declare -A runs=(
   [jnsn]=1200000 [mom]=400000 [sbfit]=400000
   [sufit]=6000000 [subajv]=15000000 [subsnv]=15000000
-  [curves]=1000000
+  [curves]=1000000 [data]=5000
 )
 # The longest input: the routines' inputs are at most eight 32-bit words;
-# the curve target reads a curve (nine words) and up to eight doubles.
+# the curve target reads a curve (nine words) and up to eight doubles, the
+# data target four control bytes, four doubles and up to forty doubles.
 declare -A max_len=(
   [jnsn]=32 [mom]=32 [sbfit]=32 [sufit]=32 [subajv]=32 [subsnv]=32
-  [curves]=100
+  [curves]=100 [data]=356
+)
+# The longest time one input may take, in seconds: a fit from forty values
+# takes milliseconds, so two seconds means a search that does not end.
+declare -A timeout=(
+  [jnsn]=10 [mom]=10 [sbfit]=10 [sufit]=10 [subajv]=10 [subsnv]=10
+  [curves]=10 [data]=2
 )
 
 mkdir -p "$out/obj" "$out/corpus" "$out/artifacts" "$out/logs"
@@ -60,7 +69,7 @@ while IFS= read -r src; do
   curve_objs+=("$obj")
 done < <(find "$top/src/curves" -name '*.cpp' | sort)
 for t in "${!runs[@]}"; do
-  if [ "$t" = curves ]; then
+  if [ "$t" = curves ] || [ "$t" = data ]; then
     "$cxx" "${flags[@]}" -pthread -fsanitize=fuzzer,address,undefined \
       "$here/${t}_fuzz.cpp" "${curve_objs[@]}" "${core_objs[@]}" -o "$out/${t}_fuzz"
   else
@@ -74,7 +83,7 @@ run_one() {
   rm -rf "$out/corpus/$t"
   mkdir -p "$out/corpus/$t"
   local start=$SECONDS
-  if "$out/${t}_fuzz" -runs="$n" -seed=1 -max_len="${max_len[$t]}" -timeout=10 \
+  if "$out/${t}_fuzz" -runs="$n" -seed=1 -max_len="${max_len[$t]}" -timeout="${timeout[$t]}" \
       -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$out/artifacts/${t}-" \
       "$out/corpus/$t" "$here/corpus/$t" >"$out/logs/$t.log" 2>&1; then
@@ -89,7 +98,7 @@ run_one() {
 echo "== fuzzing"
 failed=0
 pids=()
-for t in jnsn sbfit mom sufit subajv subsnv curves; do
+for t in jnsn sbfit mom sufit subajv subsnv curves data; do
   run_one "$t" &
   pids+=($!)
   if [ ${#pids[@]} -eq 2 ]; then

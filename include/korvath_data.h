@@ -160,6 +160,8 @@ KORVATH_CURVES_API int korvath_fit_data_moments(const double *x,
  * values, if any) that the fit is rough.
  * z: the normal point, 0 for KORVATH_PERCENTILE_Z; finite, > 0 and with
  * 3 z <= 5 (beyond the 99.99997 % point no sample gives a quantile).
+ * KORVATH_E_NO_CURVE when the four points have no curve in double (a ratio
+ * m n / p^2 that overflows, for points at the ends of the double range).
  * work: NULL or n doubles. */
 KORVATH_CURVES_API int korvath_fit_data_percentiles(const double *x, size_t n,
                                                     double z, double *work,
@@ -299,7 +301,12 @@ KORVATH_CURVES_API int korvath_fit_mle_known(const double *x, size_t n,
  * message names the limit, whose own fit is the better choice.
  * Errors: as korvath_fit_mle_known (at least 2 values for the normal
  * curve, 5 for the others; a family among these four); KORVATH_E_NO_CURVE
- * when no search finds a curve. work: NULL or n doubles. */
+ * when no search finds a curve; KORVATH_E_RANGE when the values lie so far
+ * apart (beyond half the double range) that the fit's log-likelihood is
+ * not finite. The covariance of data whose scale squared leaves the double
+ * range (beyond about 1e154, below 1e-154) overflows or underflows; the
+ * standard errors are formed without the squares. work: NULL or n
+ * doubles. */
 KORVATH_CURVES_API int korvath_fit_mle(const double *x, size_t n, int family,
                                        double *work,
                                        korvath_likelihood_fit *out);
@@ -366,7 +373,8 @@ KORVATH_CURVES_API int korvath_choose_family(const double *x, size_t n,
  * Resamples of size n drawn from the fitted curve, each refitted by the
  * same method, give the null distribution of the KS and Anderson-Darling
  * statistics of a fit to its own data (the p-value is (1 + the number of
- * resamples at least as large) / (1 + replicates)), and percentile
+ * resamples at least as large) / (1 + the resamples whose refit
+ * succeeded)), and percentile
  * intervals for the percentage points. The method of the fit:
  *   method KORVATH_BY_MOMENTS (exact 0 or 1), KORVATH_BY_PERCENTILES (z,
  *   0 for the default), KORVATH_BY_LIKELIHOOD (family, or -1 for the
@@ -428,8 +436,10 @@ typedef struct korvath_normality {
 } korvath_normality;
 
 /* Errors: KORVATH_E_NOT_FINITE for a NaN or infinite value,
- * KORVATH_E_ARGUMENT for a NULL pointer, fewer than 8 values or no spread.
- * work: NULL or n doubles. */
+ * KORVATH_E_ARGUMENT for a NULL pointer, fewer than 8 values or no spread,
+ * KORVATH_E_RANGE for a spread below the least normal double or values so
+ * far apart that their moments leave the double range. work: NULL or n
+ * doubles. */
 KORVATH_CURVES_API int korvath_normality_test(const double *x, size_t n,
                                               double *work,
                                               korvath_normality *out);

@@ -322,8 +322,10 @@ class TheSharedTruthTable(unittest.TestCase):
                         self.assertNotEqual(fit.estimator,
                                             "maximum likelihood")
                         self.assertEqual(len(fallbacks), 1)
-                        self.assertTrue(all(np.isnan(v)
-                                            for v in fit.se.values()))
+                        # no standard errors (0 for a fixed parameter)
+                        self.assertTrue(all(
+                            np.isnan(v) if name in fit.estimated else v == 0
+                            for name, v in fit.se.items()))
                         with self.assertRaises(ValueError):
                             fit.interval()
                         continue
@@ -466,7 +468,9 @@ class Fallbacks(unittest.TestCase):
                 self.assertEqual(w.message.curve, fit.curve)
                 if fit.estimator == "limit of the likelihood":
                     self.assertIn("SL", str(w.message))
-                self.assertTrue(all(np.isnan(v) for v in fit.se.values()))
+                self.assertTrue(all(
+                    np.isnan(v) if name in fit.estimated else v == 0
+                    for name, v in fit.se.items()))
                 with self.assertRaisesRegex(ValueError, "no standard errors"):
                     fit.interval()
                 with warnings.catch_warnings():

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <new>
 #include <vector>
@@ -168,10 +169,15 @@ int bootstrap(const double* x, std::size_t n, const korvath_method& how,
               const Figures& figures, double level, double* lower,
               double* upper, korvath_bootstrap* out) {
   const std::size_t np = figures.width;
+  // At most the machine's processors, and the caller's count held for the
+  // whole call, the fit to the data included.
+  const int count = std::min(threads > 0 ? threads : curves::pool::threads(),
+                             curves::pool::processors());
+  const curves::pool::for_this_call hold(count);
   std::vector<double> work;
   try {
     work.resize(n);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     say(out->message, "out of memory");
     return KORVATH_E_ARGUMENT;
   }
@@ -197,12 +203,18 @@ int bootstrap(const double* x, std::size_t n, const korvath_method& how,
     bool ok;
     bool two_point;  // the refit gave a two-point curve
   };
+  if (np > 0 && replicates > SIZE_MAX / np) {
+    say(out->message,
+        "replicates = %zu with %zu figures each: more than memory can hold",
+        replicates, np);
+    return KORVATH_E_ARGUMENT;
+  }
   std::vector<Result> result;
   std::vector<double> points;
   try {
     result.resize(replicates);
     points.resize(replicates * np);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     say(out->message, "out of memory");
     return KORVATH_E_ARGUMENT;
   }
@@ -215,7 +227,7 @@ int bootstrap(const double* x, std::size_t n, const korvath_method& how,
     try {
       y.resize(n);
       s.resize(n);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
       return;
     }
     Generator gen(seed, b);
@@ -239,8 +251,9 @@ int bootstrap(const double* x, std::size_t n, const korvath_method& how,
     if (np > 0) figures.of(c, points.data() + b * np);
     r.ok = true;
   };
-  curves::pool::run(replicates, threads > 0 ? threads : curves::pool::threads(),
-                    one);
+  // The replicates on count threads; each replicate's own fit on its
+  // thread alone (a call from a pool thread runs there).
+  curves::pool::run(replicates, count, one);
   std::size_t ok = 0, ks_count = 0, ad_count = 0, two_point = 0;
   for (const Result& r : result) {
     two_point += r.two_point;
@@ -291,6 +304,28 @@ int bootstrap(const double* x, std::size_t n, const korvath_method& how,
   return KORVATH_OK;
 }
 
+// Resets out and checks what every bootstrap takes: the method, the data,
+// the number of replicates. KORVATH_OK, or the status with its message.
+int start_bootstrap(const double* x, std::size_t n, const korvath_method* how,
+                    std::size_t replicates, korvath_bootstrap* out) {
+  *out = korvath_bootstrap{};
+  out->ks = out->ad = out->ks_pvalue = out->ad_pvalue = NAN;
+  out->replicates = replicates;
+  if (!check_method(how, out->message)) return KORVATH_E_ARGUMENT;
+  if (const int status = check_values(x, n, out->message);
+      status != KORVATH_OK) {
+    return status;
+  }
+  if (replicates < 19) {
+    say(out->message,
+        "replicates = %zu: the bootstrap needs at least 19 (999 for a "
+        "p-value or an interval to two digits)",
+        replicates);
+    return KORVATH_E_ARGUMENT;
+  }
+  return KORVATH_OK;
+}
+
 }  // namespace
 }  // namespace korvath::data
 
@@ -303,24 +338,13 @@ extern "C" int korvath_bootstrap_fit(const double* x, std::size_t n,
                                      korvath_bootstrap* out) {
   using namespace korvath::data;
   if (out == nullptr) return KORVATH_E_ARGUMENT;
-  *out = korvath_bootstrap{};
-  out->ks = out->ad = out->ks_pvalue = out->ad_pvalue = NAN;
-  out->replicates = replicates;
   auto fail = [&](int status) {
     out->status = status;
     return status;
   };
-  if (!check_method(how, out->message)) return fail(KORVATH_E_ARGUMENT);
-  if (const int status = check_values(x, n, out->message);
+  if (const int status = start_bootstrap(x, n, how, replicates, out);
       status != KORVATH_OK) {
     return fail(status);
-  }
-  if (replicates < 19) {
-    say(out->message,
-        "replicates = %zu: the bootstrap needs at least 19 (999 for a "
-        "p-value to two digits)",
-        replicates);
-    return fail(KORVATH_E_ARGUMENT);
   }
   if (np > 0) {
     if (p == nullptr) {
@@ -354,24 +378,13 @@ extern "C" int korvath_bootstrap_capability(
     korvath_bootstrap* out) {
   using namespace korvath::data;
   if (out == nullptr) return KORVATH_E_ARGUMENT;
-  *out = korvath_bootstrap{};
-  out->ks = out->ad = out->ks_pvalue = out->ad_pvalue = NAN;
-  out->replicates = replicates;
   auto fail = [&](int status) {
     out->status = status;
     return status;
   };
-  if (!check_method(how, out->message)) return fail(KORVATH_E_ARGUMENT);
-  if (const int status = check_values(x, n, out->message);
+  if (const int status = start_bootstrap(x, n, how, replicates, out);
       status != KORVATH_OK) {
     return fail(status);
-  }
-  if (replicates < 19) {
-    say(out->message,
-        "replicates = %zu: the bootstrap needs at least 19 (999 for "
-        "intervals to two digits)",
-        replicates);
-    return fail(KORVATH_E_ARGUMENT);
   }
   if (!(level > 0 && level < 1)) {
     say(out->message, "level = %g: it must lie strictly between 0 and 1",

@@ -248,7 +248,8 @@ int capability(const korvath_curve* c, const double* x, std::size_t n,
   out->observed_outside = out->observed_below + out->observed_above;
   out->ppm_below = has_l ? 1e6 * at(k, korvath_cdf, lsl) : 0;
   out->ppm_above = has_u ? 1e6 * at(k, korvath_sf, usl) : 0;
-  out->ppm_outside = out->ppm_below + out->ppm_above;
+  // (The sum of the two rounds above 1e6 where both tails are the whole.)
+  out->ppm_outside = std::fmin(1e6, out->ppm_below + out->ppm_above);
   out->z_lsl = has_l ? at(k, korvath_normal_score, lsl) : NAN;
   out->z_usl = has_u ? at(k, korvath_normal_score, usl) : NAN;
   korvath_sample m;
@@ -264,6 +265,11 @@ int capability(const korvath_curve* c, const double* x, std::size_t n,
     out->t_ppu = has_u ? (out->z_usl - mu) / (3 * s) : NAN;
     out->t_ppk = std::fmin(out->t_ppl, out->t_ppu);
     if (has_l && has_u) out->t_pp = (out->z_usl - out->z_lsl) / (6 * s);
+  } else if (finite_scores) {
+    say(out->message,
+        "%zu values: the indices on the transformed scale need the scores' "
+        "mean and sd from 4 values at least, with a spread",
+        n);
   } else if (!finite_scores) {
     say(out->message,
         "values lie on or beyond the curve's range: the indices on the "

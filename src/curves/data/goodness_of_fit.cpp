@@ -122,10 +122,9 @@ int goodness_of_fit(const korvath_curve* c, const double* x, std::size_t n,
     return fail(out, status);
   }
   sort_values(z, n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (z[i] == -std::numeric_limits<double>::infinity()) ++out->below;
-    if (z[i] == std::numeric_limits<double>::infinity()) ++out->above;
-  }
+  // The values beyond an SL or SB range (not those whose score overflows
+  // inside it).
+  count_outside_range(*c, x, nullptr, n, &out->below, &out->above);
   const double N = static_cast<double>(n);
   // Each z_(j) enters A^2 twice: as ln Phi(z_(j)) with weight 2j - 1 and as
   // ln Phi(-z_(j)) with weight 2(n - j) + 1 (j from 1), so one evaluation of

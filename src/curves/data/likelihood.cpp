@@ -264,6 +264,11 @@ void set_known_covariance(korvath_likelihood_fit* out, double n) {
   for (std::size_t i = 0; i < 4; ++i) {
     out->standard_error[i] = out->estimated[i] ? std::sqrt(v[5 * i]) : 0;
   }
+  // (Formed without the squares where they leave the double range: the sd
+  // of xi is 1 / (delta sqrt n), that of delta delta / sqrt(2n).)
+  const double rn = std::sqrt(n);
+  out->standard_error[1] = c.delta / std::sqrt(2 * n);
+  if (c.family == KORVATH_NORMAL) out->standard_error[3] = 1 / (c.delta * rn);
 }
 
 int fit_mle_known(const double* x, std::size_t n, int family, double lower,

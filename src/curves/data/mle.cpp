@@ -994,6 +994,13 @@ Attempt search(Kind k, const Sample& s) {
 // observed information at a maximum.
 void set_covariance(Kind k, const Attempt& a, korvath_likelihood_fit* out) {
   set_covariance_fixed(out);
+  // The parameters the family estimates, whatever the estimator; their
+  // standard errors only at a maximum.
+  const int free_params[4] = {1, 1, k != Kind::sl, 1};
+  for (int i = 0; i < 4; ++i) {
+    out->estimated[i] = free_params[i];
+    if (!free_params[i]) out->standard_error[i] = 0;
+  }
   if (a.estimator != KORVATH_BY_MAXIMUM || !a.n.definite) return;
   const int m = k == Kind::sl ? 3 : 4;
   double info[4][4], inv[4][4];
@@ -1001,8 +1008,6 @@ void set_covariance(Kind k, const Attempt& a, korvath_likelihood_fit* out) {
     for (int j = 0; j < m; ++j) info[i][j] = -a.n.v.hess[i][j];
   }
   if (!invert(info, m, inv)) return;
-  const int free_params[4] = {1, 1, k != Kind::sl, 1};
-  for (int i = 0; i < 4; ++i) out->estimated[i] = free_params[i];
   // J V J' for the symmetric part of V, each pair formed once, so that the
   // covariance is symmetric to the last bit.
   for (int i = 0; i < 4; ++i) {
@@ -1017,9 +1022,21 @@ void set_covariance(Kind k, const Attempt& a, korvath_likelihood_fit* out) {
       out->covariance[4 * i + j] = out->covariance[4 * j + i] = v;
     }
   }
+  // The standard errors with each row of J scaled first, so that data of
+  // scale 1e300 (whose variances overflow) or 1e-300 keep them.
   for (int i = 0; i < 4; ++i) {
-    out->standard_error[i] =
-        free_params[i] ? std::sqrt(out->covariance[std::size_t{5} * i]) : 0;
+    if (!free_params[i]) continue;
+    double scale = 0;
+    for (int r = 0; r < m; ++r)
+      scale = std::max(scale, std::fabs(a.placed.jac[i][r]));
+    double v = 0;
+    for (int r = 0; r < m; ++r) {
+      for (int t = 0; t < m; ++t) {
+        v += (a.placed.jac[i][r] / scale) * (0.5 * (inv[r][t] + inv[t][r])) *
+             (a.placed.jac[i][t] / scale);
+      }
+    }
+    out->standard_error[i] = scale * std::sqrt(v);
   }
 }
 
@@ -1043,9 +1060,14 @@ void keep_outside(korvath_curve* cv, double min, double max) {
       cv->xi = std::nextafter(min, -inf);
       cv->lambda = hi - cv->xi;
     }
-    for (int i = 0; i < 64 && !(curves::params(*cv).below_upper(max) > 0);
-         ++i) {
-      cv->lambda = std::nextafter(cv->lambda, inf);
+    // The upper end xi + lambda beyond max: lambda grown by steps that
+    // double from the spacing of doubles at max (the placement at 1e9 can
+    // miss by half a spacing of xi, far more than one of lambda's).
+    double step = std::max(std::nextafter(std::fabs(max), inf) - std::fabs(max),
+                           std::nextafter(cv->lambda, inf) - cv->lambda);
+    for (int i = 0; i < 200 && !(curves::params(*cv).below_upper(max) > 0);
+         ++i, step *= 2) {
+      cv->lambda += step;
     }
   }
 }
@@ -1211,15 +1233,20 @@ int fit_mle_free(const double* x, std::size_t n, int family, double* work,
     // the better, its SU form stands for the SU fit.
     korvath_likelihood_fit sl;
     sl.fit = f;
+    // (Compared like with like: products of spacings, or likelihoods, the
+    // latter also when the SL fit is a maximum and the SU search fell back
+    // to spacings on its way toward it.)
     if (fit_mle_free(x, n, KORVATH_SL, work, &sl) == KORVATH_OK &&
-        (sl.estimator == KORVATH_BY_SPACINGS) ==
-            (best.estimator == KORVATH_BY_SPACINGS)) {
+        ((sl.estimator == KORVATH_BY_SPACINGS) ==
+             (best.estimator == KORVATH_BY_SPACINGS) ||
+         sl.estimator == KORVATH_BY_MAXIMUM)) {
       const korvath_curve su = su_form(sl.fit.curve, m.min, m.max);
       double ll;
       if (korvath_curve_check(&su, nullptr, 0) == KORVATH_OK &&
           korvath_log_likelihood(&su, x, nullptr, n, &ll) == KORVATH_OK) {
         bool better = ll > best_ll;
-        if (best.estimator == KORVATH_BY_SPACINGS) {
+        if (best.estimator == KORVATH_BY_SPACINGS &&
+            sl.estimator == KORVATH_BY_SPACINGS) {
           // Compare the products of spacings, on the standardised sample.
           std::memcpy(work, x, n * sizeof *x);
           sort_values(work, n);
@@ -1233,6 +1260,11 @@ int fit_mle_free(const double* x, std::size_t n, int family, double* work,
         if (better) {
           best.placed.curve = su;
           best_ll = ll;
+          if (best.estimator == KORVATH_BY_SPACINGS &&
+              sl.estimator != KORVATH_BY_SPACINGS) {
+            best.estimator = KORVATH_BY_LIMIT;
+            best.limit = "SL";
+          }
         }
       }
     }
@@ -1265,6 +1297,15 @@ int fit_mle_free(const double* x, std::size_t n, int family, double* work,
         best_ll = ll;
       }
     }
+  }
+  if (!std::isfinite(best_ll)) {
+    say(f.message,
+        "the %s fit's log-likelihood is not finite: the values lie too far "
+        "apart (beyond half the double range) for its density",
+        korvath_family_name(family));
+    f.curve = korvath_curve{};
+    f.status = KORVATH_E_RANGE;
+    return f.status;
   }
   f.curve = best.placed.curve;
   out->estimator = best.estimator;

@@ -56,10 +56,19 @@ int normality(const double* x, std::size_t n, double* work,
   // The normal curve about the first value, its mean as the compensated
   // mean of the distances from it: the double nearest the mean of 1e9 +
   // 1e-3 N(0, 1) is 1e-4 sd away from it, which would move A^2 by 3e-4.
+  // (Halves, so that values spanning the double range keep finite
+  // distances.)
   Sum offset;
-  for (std::size_t i = 0; i < n; ++i) offset.add(x[i] - x[0]);
-  const double gamma = -(offset.value() / count) / out->sd;
+  for (std::size_t i = 0; i < n; ++i) offset.add(0.5 * x[i] - 0.5 * x[0]);
+  const double gamma = -2 * ((offset.value() / count) / out->sd);
   const korvath_curve normal{KORVATH_NORMAL, gamma, 1 / out->sd, 0, x[0]};
+  if (!std::isfinite(normal.delta) || !std::isfinite(gamma)) {
+    say(out->message,
+        "sd = %g: the spread is too small (below the least normal double) "
+        "or the values too far apart for the test",
+        out->sd);
+    return fail(KORVATH_E_RANGE);
+  }
   korvath_gof g;
   if (korvath_goodness_of_fit(&normal, x, n, 1, work, &g) != KORVATH_OK) {
     say(out->message, "%s", g.message);

@@ -10,6 +10,7 @@
 // scores under that curve are the transformed sample, tested for normality
 // with its mean and variance estimated. The sort is done once: the normal
 // score is increasing, so the scores of the sorted data are sorted too.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -81,7 +82,8 @@ int transform(const double* x, std::size_t n, double criterion, double z_from,
   double best_p = -1;
   for (std::size_t i = 0; i < points; ++i) {
     korvath_transform_row row{};
-    row.z = z_from + static_cast<double>(i) * z_step;
+    // (Held at z_to: z_from + i z_step can round just beyond it.)
+    row.z = std::min(z_from + static_cast<double>(i) * z_step, z_to);
     row.ad = row.pvalue = NAN;
     const double zs[4] = {-3 * row.z, -row.z, row.z, 3 * row.z};
     double q[4];

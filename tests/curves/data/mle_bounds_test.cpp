@@ -3,7 +3,8 @@
 // distinct values, spreads of 1e300 and 1e-300, values near the double
 // range, heavy tails, a huge negative skew whose SB fit tends to SL (an
 // upper bound a millionth of the spread beyond the data, with lambda 4e9,
-// which the rounding of lambda used to put inside the data). Every fit
+// which the rounding of lambda used to put inside the data), SB samples at
+// 1e9 crowding their upper end. Every fit
 // returns a valid curve with the whole sample strictly inside its range.
 #include <gtest/gtest.h>
 
@@ -44,6 +45,16 @@ std::vector<Sample> samples() {
                    return -std::exp(5 * normal(gen));
                  })});
   out.push_back({"offset", many(300, [&] { return 1e9 + 1e-3 * normal(gen); })});
+  // SB curves at 1e9 whose values crowd the upper end: the upper bound a
+  // fraction of the spacing of doubles at 1e9 beyond the largest value,
+  // where placing xi in the data's units can miss by half a spacing.
+  const korvath_curve crowded{KORVATH_SB, -3, 0.1, 1, 1e9};
+  for (int k = 0; k < 12; ++k) {
+    std::vector<double> z = many(300, [&] { return normal(gen); });
+    std::vector<double> x(z.size());
+    korvath_sample_normal(&crowded, z.data(), x.data(), x.size());
+    out.push_back({"crowded_" + std::to_string(k), x});
+  }
   return out;
 }
 

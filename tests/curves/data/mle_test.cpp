@@ -386,9 +386,18 @@ TEST_P(MleTruth, MatchesTheBruteForce) {
     // No interior maximum.
     EXPECT_NE(f.estimator, KORVATH_BY_MAXIMUM) << f.fit.message;
     EXPECT_TRUE(std::isfinite(f.log_likelihood));
+    // The family's parameters are marked estimated, without standard
+    // errors (a fixed one, SL's lambda, has 0).
     for (int i = 0; i < 4; ++i) {
-      EXPECT_TRUE(std::isnan(f.standard_error[i])) << i;
+      if (f.estimated[i]) {
+        EXPECT_TRUE(std::isnan(f.standard_error[i])) << i;
+      } else {
+        EXPECT_EQ(f.standard_error[i], 0) << i;
+      }
     }
+    EXPECT_EQ(f.estimated[0] + f.estimated[1] + f.estimated[2] +
+                  f.estimated[3],
+              f.parameters);
     if (row->where == "unbounded") {
       EXPECT_EQ(f.estimator, KORVATH_BY_SPACINGS) << f.fit.message;
       const SpacingsRow* sp = spacings_row(name, family_code(family));
