@@ -754,8 +754,8 @@ def capability(x, lsl=None, usl=None, target=None, curve=None,
         The measurements (at least 2; 8 for the normality test and the
         transformation; masked values left out).
     lsl, usl : float, optional
-        The lower and upper specification limits (at least one; None for a
-        one-sided specification); lsl < usl.
+        The lower and upper specification limits (at least one; None for
+        the missing side of a one-sided limit); lsl < usl.
     target : float, optional
         The target, for Ppm.
     curve : None, str, Curve or DataFit, optional

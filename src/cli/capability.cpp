@@ -53,7 +53,7 @@ const char* const capability_help =
     "FILE ('-' for standard input), read as by 'korvath data' (the same\n"
     "delimiters, decimal commas, header, comments and missing values), and\n"
     "its specification limits. Either limit may be left out for a one-sided\n"
-    "specification, not both. It needs at least 8 values (a capability\n"
+    "limit, not both. It needs at least 8 values (a capability\n"
     "study usually has 100 or more).\n"
     "\n"
     "Prints the data's summary; the Anderson-Darling test of normality with\n"

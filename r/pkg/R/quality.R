@@ -419,8 +419,9 @@ print.johnson_capability <- function(x, digits = 4, ...) {
   invisible(x)
 }
 
-# The histogram of the data with the curve's density, the specification
-# limits (red, dashed) and the target (blue, dotted) marked and named.
+# The histogram of the data with the curve's density, the lower and upper
+# specification limits (red, dashed) and the target (blue, dotted) marked
+# and named.
 plot.johnson_capability <- function(x, n = 301, main = NULL, xlab = "x",
                                     ...) {
   call <- sys.call()

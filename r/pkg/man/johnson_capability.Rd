@@ -22,7 +22,7 @@ johnson_capability(x, lsl = NA, usl = NA, target = NA,
   \item{x}{the data: finite numbers (at least 8 for the transformation).
     For \code{print} and \code{plot}, the object.}
   \item{lsl, usl}{the lower and upper specification limits; \code{NA} for
-    a one-sided specification (not both).}
+    the missing side of a one-sided limit (not both).}
   \item{target}{the target, or \code{NA} for none (then no Ppm).}
   \item{curve}{the curve the indices rest on. \code{NULL} (the default):
     the normal curve with the data's mean and sd when the data pass the

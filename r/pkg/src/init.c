@@ -660,6 +660,18 @@ static SEXP korvath_index_intervals(SEXP curve, SEXP estimated, SEXP se,
   return out;
 }
 
+/* The fit method of the bootstrap from its six doubles: c(method, exact,
+ * family, z, lower, upper), the fields of korvath_method in order. */
+static void read_method(SEXP method, korvath_method *how) {
+  const double *m = REAL(method);
+  how->method = (int32_t)m[0];
+  how->exact = (int32_t)m[1];
+  how->family = (int32_t)m[2];
+  how->z = m[3];
+  how->lower = m[4];
+  how->upper = m[5];
+}
+
 /* korvath_bootstrap(x, method, p, level, replicates, seed, threads): the
  * parametric bootstrap of the fit method = c(method, exact, family, z,
  * lower, upper) (a double vector, the fields of korvath_method in order):
@@ -672,7 +684,6 @@ static SEXP korvath_bootstrap_of(SEXP x, SEXP method, SEXP p, SEXP level,
                                 "status",    "message", ""};
   korvath_method how;
   korvath_bootstrap b;
-  const double *m;
   double l, r, s, t;
   size_t np;
   SEXP out, v;
@@ -685,13 +696,7 @@ static SEXP korvath_bootstrap_of(SEXP x, SEXP method, SEXP p, SEXP level,
     return fault_string(
         "p is a double vector; level, replicates, seed and "
         "threads single doubles");
-  m = REAL(method);
-  how.method = (int32_t)m[0];
-  how.exact = (int32_t)m[1];
-  how.family = (int32_t)m[2];
-  how.z = m[3];
-  how.lower = m[4];
-  how.upper = m[5];
+  read_method(method, &how);
   np = (size_t)XLENGTH(p);
   out = PROTECT(mkNamed(VECSXP, names));
   SET_VECTOR_ELT(out, 6, allocVector(REALSXP, (R_xlen_t)np));
@@ -732,7 +737,6 @@ static SEXP korvath_bootstrap_capability_of(SEXP x, SEXP method, SEXP limits,
                                 "status", "message", ""};
   korvath_method how;
   korvath_bootstrap b;
-  const double *m;
   double l, r, s, t;
   SEXP out;
   if (!isReal(x)) return fault_string("the data are not a double vector");
@@ -744,13 +748,7 @@ static SEXP korvath_bootstrap_capability_of(SEXP x, SEXP method, SEXP limits,
     return fault_string(
         "limits are three doubles; level, replicates, seed and threads "
         "single doubles");
-  m = REAL(method);
-  how.method = (int32_t)m[0];
-  how.exact = (int32_t)m[1];
-  how.family = (int32_t)m[2];
-  how.z = m[3];
-  how.lower = m[4];
-  how.upper = m[5];
+  read_method(method, &how);
   out = PROTECT(mkNamed(VECSXP, names));
   SET_VECTOR_ELT(out, 0, allocVector(REALSXP, 5));
   SET_VECTOR_ELT(out, 1, allocVector(REALSXP, 5));

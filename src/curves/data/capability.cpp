@@ -87,19 +87,6 @@ Indices percentile_indices(const korvath_curve& k, double lsl, double usl,
   return out;
 }
 
-double& parameter(korvath_curve& c, int i) {
-  switch (i) {
-    case 0:
-      return c.gamma;
-    case 1:
-      return c.delta;
-    case 2:
-      return c.lambda;
-    default:
-      return c.xi;
-  }
-}
-
 // The delta method for the indices of a likelihood fit, as for its
 // percentage points: g' V g with g the gradient of the index in the
 // estimated parameters by central differences of 1e-5 standard errors

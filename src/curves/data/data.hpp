@@ -60,6 +60,21 @@ class Sum {
   double s_ = 0, c_ = 0;
 };
 
+// A curve's parameter by its index in (gamma, delta, lambda, xi), the
+// order of the likelihood fits' standard errors and covariance.
+inline double& parameter(korvath_curve& c, int i) {
+  switch (i) {
+    case 0:
+      return c.gamma;
+    case 1:
+      return c.delta;
+    case 2:
+      return c.lambda;
+    default:
+      return c.xi;
+  }
+}
+
 // Index of the first value that is not finite, or n when all are.
 std::size_t first_not_finite(const double* x, std::size_t n);
 

@@ -28,19 +28,6 @@ double percentage_point(korvath_curve c, double p) {
   return x;
 }
 
-double& parameter(korvath_curve& c, int i) {
-  switch (i) {
-    case 0:
-      return c.gamma;
-    case 1:
-      return c.delta;
-    case 2:
-      return c.lambda;
-    default:
-      return c.xi;
-  }
-}
-
 int intervals(const korvath_likelihood_fit* f, const double* p, std::size_t np,
               double level, double* estimate, double* lower, double* upper) {
   if (f == nullptr || (np > 0 && p == nullptr)) return KORVATH_E_ARGUMENT;
