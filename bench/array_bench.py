@@ -42,10 +42,15 @@ LN_SQRT_2PI = 0.5 * np.log(2 * np.pi)
 FUNCTIONS = ("cdf", "sf", "ppf", "isf", "pdf", "logpdf")
 
 
+class Elapsed(float):
+    """A call's own measure of its time (forked work, without the forks)."""
+
+
 def clock(call):
     start = time.perf_counter()
-    call()
-    return time.perf_counter() - start
+    result = call()
+    elapsed = time.perf_counter() - start
+    return result if isinstance(result, Elapsed) else elapsed
 
 
 def side_by_side(calls):
@@ -224,15 +229,57 @@ def exact_many():
     at = [v.ctypes.data for v in (mean, sd, skew, kurt)]
     calls = {t: (lambda t=t: many(*at, records.ctypes.data, skew.size, t))
              for t in counts}
+    # What the machine itself gives N copies of the same work: N processes,
+    # each fitting every set on one thread at once (no pool, nothing
+    # shared). Its scaling is the ceiling of any threading of the fits.
+    processes = {t: (lambda t=t: in_processes(
+        t, lambda: records.fill(0),
+        lambda: many(*at, records.ctypes.data, skew.size, 1)))
+        for t in counts}
+    calls.update({("processes", t): call for t, call in processes.items()})
     best, _ = side_by_side(calls)
     print(f"### `korvath_fit_exact_many`, {skew.size} moment sets\n")
-    print("| threads | fits per second | scaling vs 1 thread | scaling / N |")
-    print("|---|---|---|---|")
+    print("N processes each fit all the sets on one thread at the same time: "
+          "their scaling is what this machine gives N copies of the work.\n")
+    print("| threads | fits per second | scaling vs 1 thread | scaling / N | "
+          "N processes' scaling / N | threads against processes |")
+    print("|---|---|---|---|---|---|")
     for t in counts:
         rate = skew.size / best[t]
         scale = best[1] / best[t]
-        print(f"| {t} | {rate:.3e} | {scale:.2f} | {scale / t:.2f} |")
+        ceiling = t * best[("processes", 1)] / best[("processes", t)]
+        print(f"| {t} | {rate:.3e} | {scale:.2f} | {scale / t:.2f} | "
+              f"{ceiling / t:.2f} | {scale / ceiling:.2f} |")
     print()
+
+
+def in_processes(count, prepare, work):
+    """Runs work() in count forked processes released together, each after
+    its prepare() (which writes the pages it will write, so that copying
+    them is not timed); the time from their release until the last one
+    ends."""
+    ready_r, ready_w = os.pipe()
+    go_r, go_w = os.pipe()
+    children = []
+    for _ in range(count):
+        pid = os.fork()
+        if pid == 0:
+            prepare()
+            os.write(ready_w, b"r")
+            os.read(go_r, 1)
+            work()
+            os._exit(0)
+        children.append(pid)
+    for _ in range(count):
+        os.read(ready_r, 1)
+    start = time.perf_counter()
+    os.write(go_w, b"g" * count)
+    for pid in children:
+        os.waitpid(pid, 0)
+    elapsed = time.perf_counter() - start
+    for fd in (ready_r, ready_w, go_r, go_w):
+        os.close(fd)
+    return Elapsed(elapsed)
 
 
 def moment_fits(n=10 ** 7):
