@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/hosts/exact_grid.hpp"
+#include "../tests/curves/exact_grid.hpp"
 #include "korvath.h"
 #include "korvath.hpp"
 #include "korvath_curves.h"

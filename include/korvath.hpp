@@ -1,10 +1,13 @@
 // korvath.hpp - the C++ layer: Johnson curves as checked values, fits that
-// report faults as values, and the distribution functions of a curve.
+// report faults as values, and the distribution functions of a curve and of
+// arrays of curves.
 //
 // A thin skin over the curve layer of korvath_curves.h (link
 // Korvath::korvath_curves): every number here is computed there, once, for
 // every host. A Curve is checked where it is made, so that every Curve is a
-// valid one; its parameters and functions are double precision.
+// valid one; its parameters and functions are double precision. The
+// functions have the names of NumPy and SciPy (cdf, sf, ppf, isf, pdf,
+// logpdf, logcdf, logsf), each over one value and over spans.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "korvath_curves.h"
 
@@ -95,6 +99,12 @@ class Curve {
   fault sf(std::span<const double> x, std::span<double> out) const {
     return call(korvath_sf, x, out);
   }
+  fault logcdf(std::span<const double> x, std::span<double> out) const {
+    return call(korvath_logcdf, x, out);
+  }
+  fault logsf(std::span<const double> x, std::span<double> out) const {
+    return call(korvath_logsf, x, out);
+  }
   fault ppf(std::span<const double> p, std::span<double> out) const {
     return call(korvath_ppf, p, out);
   }
@@ -103,6 +113,9 @@ class Curve {
   }
   fault pdf(std::span<const double> x, std::span<double> out) const {
     return call(korvath_pdf, x, out);
+  }
+  fault logpdf(std::span<const double> x, std::span<double> out) const {
+    return call(korvath_logpdf, x, out);
   }
   fault normal_score(std::span<const double> x, std::span<double> z) const {
     return call(korvath_normal_score, x, z);
@@ -117,12 +130,16 @@ class Curve {
   double sf(double x) const { return one(korvath_sf, x); }
   double logcdf(double x) const { return one(korvath_logcdf, x); }
   double logsf(double x) const { return one(korvath_logsf, x); }
-  double quantile(double p) const { return one(korvath_ppf, p); }
+  double ppf(double p) const { return one(korvath_ppf, p); }
   double isf(double q) const { return one(korvath_isf, q); }
   double pdf(double x) const { return one(korvath_pdf, x); }
   double logpdf(double x) const { return one(korvath_logpdf, x); }
   double normal_score(double x) const { return one(korvath_normal_score, x); }
   double from_normal(double z) const { return one(korvath_from_normal, z); }
+
+  // Deprecated: ppf(p), under the name it had before the functions took
+  // the names of NumPy and SciPy.
+  double quantile(double p) const { return ppf(p); }
 
   // The mean, sd, skewness and kurtosis of the curve.
   Moments moments() const {
@@ -142,8 +159,7 @@ class Curve {
  private:
   friend struct detail::curve_access;
 
-  using kernel = int (*)(const korvath_curve*, const double*, double*,
-                         std::size_t);
+  using kernel = korvath_array_function;
   explicit Curve(const korvath_curve& c) : c_(c) {}
 
   fault call(kernel k, std::span<const double> in,
@@ -161,11 +177,51 @@ class Curve {
 };
 
 namespace detail {
-// Makes a Curve of parameters the curve layer has checked.
+// Makes a Curve of parameters the curve layer has checked, and sees an
+// array of Curves as the array of korvath_curve it is (a Curve is its
+// korvath_curve and nothing else).
 struct curve_access {
   static Curve from(const korvath_curve& c) { return Curve(c); }
+  static const korvath_curve* array(std::span<const Curve> curves) {
+    static_assert(std::is_standard_layout_v<Curve> &&
+                  sizeof(Curve) == sizeof(korvath_curve));
+    return reinterpret_cast<const korvath_curve*>(curves.data());
+  }
+};
+
+// An array function of korvath_curves.h over an array of curves, as a
+// function object (korvath::cdf(curves, x, out) and so on, below).
+template <korvath_array_function F>
+struct over_curves {
+  fault operator()(std::span<const Curve> curves, std::span<const double> in,
+                   std::span<double> out, std::size_t* bad = nullptr) const {
+    if (curves.size() != in.size() || in.size() != out.size()) {
+      return fault::bad_argument;
+    }
+    return static_cast<fault>(
+        korvath_array_call_curves(F, curve_access::array(curves), in.data(),
+                                  out.data(), in.size(), 0, bad));
+  }
 };
 }  // namespace detail
+
+// Elementwise over an array of curves: f(curves, in, out, bad = nullptr)
+// gives out[i] = f of curves[i] at in[i], three spans of equal length (else
+// fault::bad_argument), each value the one its curve gives alone; a run of
+// equal curves (a curve repeated along a row of values) is computed as one
+// span. normal_score and from_normal of a two-point curve are
+// fault::no_transformation with the first such index in *bad (when bad is
+// given) and nothing written.
+inline constexpr detail::over_curves<korvath_cdf> cdf{};
+inline constexpr detail::over_curves<korvath_sf> sf{};
+inline constexpr detail::over_curves<korvath_logcdf> logcdf{};
+inline constexpr detail::over_curves<korvath_logsf> logsf{};
+inline constexpr detail::over_curves<korvath_ppf> ppf{};
+inline constexpr detail::over_curves<korvath_isf> isf{};
+inline constexpr detail::over_curves<korvath_pdf> pdf{};
+inline constexpr detail::over_curves<korvath_logpdf> logpdf{};
+inline constexpr detail::over_curves<korvath_normal_score> normal_score{};
+inline constexpr detail::over_curves<korvath_from_normal> from_normal{};
 
 // A curve, or the fault that kept it from being made, with the message.
 struct CurveResult {
@@ -179,7 +235,7 @@ inline CurveResult Curve::make(korvath::family type, double gamma, double delta,
                                double lambda, double xi) {
   const korvath_curve c{static_cast<std::int32_t>(type), gamma, delta, lambda,
                         xi};
-  char why[200];
+  char why[KORVATH_MESSAGE_SIZE];
   CurveResult r;
   if (korvath_curve_check(&c, why, sizeof why) != KORVATH_OK) {
     r.fault = fault::invalid_curve;
@@ -255,27 +311,39 @@ struct ExactStatus {
   double max_error = std::numeric_limits<double>::quiet_NaN();
 };
 
-// The curve of the Johnson system with exactly these four moments.
+// The curve of the Johnson system with exactly these four moments. As for
+// fit(), a substitute curve (fault::substitute, with the message that says
+// so) is a curve: has_curve() is true and the fault stays visible.
 struct ExactFitResult {
   Curve curve;
   korvath::fault fault = fault::none;
   std::string message;
   ExactStatus status;
-  bool has_curve() const { return fault == fault::none; }
+  bool has_curve() const {
+    return fault == fault::none || fault == fault::substitute;
+  }
 };
+
+namespace detail {
+// An exact fit's result as the C++ layer gives it.
+inline ExactFitResult wrap(const korvath_exact& e) {
+  ExactFitResult r;
+  const FitResult f = wrap(e.fit);
+  r.curve = f.curve;
+  r.fault = f.fault;
+  r.message = f.message;
+  r.status.converged = e.converged != 0;
+  r.status.iterations = e.iterations;
+  r.status.max_error = e.max_error;
+  return r;
+}
+}  // namespace detail
 
 inline ExactFitResult fit_exact(double mean, double sd, double skew,
                                 double kurt) {
   korvath_exact e;
   korvath_fit_exact(mean, sd, skew, kurt, &e);
-  ExactFitResult r;
-  r.fault = static_cast<korvath::fault>(e.fit.status);
-  r.message = e.fit.message;
-  if (r.has_curve()) r.curve = detail::curve_access::from(e.fit.curve);
-  r.status.converged = e.converged != 0;
-  r.status.iterations = e.iterations;
-  r.status.max_error = e.max_error;
-  return r;
+  return detail::wrap(e);
 }
 
 }  // namespace korvath

@@ -174,8 +174,28 @@ KORVATH_CURVES_API int korvath_threads(void);
 /* f(c, in, out, n) on threads threads (0: the setting), for hosts that run
  * in parallel workers of their own and want one thread in each. */
 KORVATH_CURVES_API int korvath_array_call(korvath_array_function f,
-                                     const korvath_curve *c, const double *in,
-                                     double *out, size_t n, int threads);
+                                          const korvath_curve *c,
+                                          const double *in, double *out,
+                                          size_t n, int threads);
+/* An array function over an array of curves: out[i] = f(curves[i], in[i])
+ * for every i < n, on threads threads (0: the process setting, as
+ * korvath_array_call), each value the bits that f gives for its curve alone
+ * whatever the thread count. A run of equal consecutive curves (the same
+ * family and the same bits in every parameter, as broadcasting a column of
+ * curves against rows of values gives) is computed by one call of f on the
+ * run, so that its vector kernels serve it. Every curve is checked before
+ * anything is written: where f refuses one (f on no values returns its
+ * status: KORVATH_E_CURVE for an invalid curve, KORVATH_E_NO_TRANSFORM for a
+ * two-point curve and normal_score or from_normal), that status is returned,
+ * the index of the first such curve written to *bad (when bad is not NULL)
+ * and nothing written to out; *bad is not written otherwise. f NULL, a
+ * negative threads, or curves, in or out NULL with n > 0:
+ * KORVATH_E_ARGUMENT. in and out may be the same array. */
+KORVATH_CURVES_API int korvath_array_call_curves(korvath_array_function f,
+                                                 const korvath_curve *curves,
+                                                 const double *in, double *out,
+                                                 size_t n, int threads,
+                                                 size_t *bad);
 /* The instruction set of the array functions' vector kernels on this
  * processor: "avx512f", "avx2", "sse2", or "scalar" where there are none
  * (a static string). */
@@ -208,6 +228,11 @@ KORVATH_CURVES_API int korvath_curve_moments(const korvath_curve *c,
 
 /* ---- Fits ---- */
 
+/* The size of the message field of every result of the curve layer (this
+ * header and korvath_data.h): room for 199 characters and the terminating
+ * null. */
+#define KORVATH_MESSAGE_SIZE 200
+
 /* What a fit returns: the curve, its status (KORVATH_OK or
  * KORVATH_W_SUBSTITUTE when a curve was fitted), the fault code of the core
  * routine (jnsn_'s 0 to 3; -1 where none was called), the index of the bad
@@ -218,7 +243,7 @@ typedef struct korvath_fitted {
   int32_t status;
   int32_t core_fault;
   int32_t argument;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
 } korvath_fitted;
 
 /* The fit of korvath.h (jnsn_) on checked moments: mean and sd finite
@@ -246,6 +271,17 @@ KORVATH_CURVES_API int korvath_fit_su(double mean, double sd, double skew,
                                       double kurt, korvath_fitted *out);
 KORVATH_CURVES_API int korvath_fit_sb(double mean, double sd, double skew,
                                       double kurt, korvath_fitted *out);
+
+/* The first six moments about the origin, E[y] ... E[y^6], of the SB variate
+ * on (0, 1) with z = gamma + delta ln(y / (1 - y)), as the SB moment fit
+ * computes them in single precision (gamma and delta are rounded to float).
+ * KORVATH_E_NOT_FINITE for a NaN or infinite argument, KORVATH_E_CURVE for
+ * delta <= 0, KORVATH_E_RANGE where the series gives no finite, nonzero
+ * moments (|gamma| / delta above 80, among others); the message names the
+ * argument. Nothing is written to moments on failure. */
+KORVATH_CURVES_API int korvath_sb_moments(double gamma, double delta,
+                                          double moments[6], char *message,
+                                          size_t size);
 
 /* The exact fit: the curve of the Johnson system with the four moments, in
  * double throughout (the routines of korvath.h are not called). */

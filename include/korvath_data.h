@@ -65,7 +65,8 @@ typedef struct korvath_sample {
   double min, max;         /* the smallest and largest value used */
   int32_t estimator;       /* KORVATH_PLAIN or KORVATH_CORRECTED */
   int32_t status;          /* the return value */
-  char message[200];       /* "" on success, else what was wrong */
+  /* "" on success, else what was wrong */
+  char message[KORVATH_MESSAGE_SIZE];
 } korvath_sample;
 
 /* Errors: KORVATH_E_ARGUMENT for a NULL pointer, an unknown estimator, a
@@ -127,7 +128,8 @@ typedef struct korvath_data_fit {
   /* The number of data values on or beyond the lower and upper end of the
    * fitted curve's range (SL and SB curves only; 0 otherwise). */
   size_t below, above;
-  char message[200]; /* "" or a warning on success, the error otherwise */
+  /* "" or a warning on success, the error otherwise */
+  char message[KORVATH_MESSAGE_SIZE];
 } korvath_data_fit;
 
 /* The fit by moments: korvath_sample_moments(x, weights, n, estimator), then
@@ -197,7 +199,7 @@ typedef struct korvath_gof {
   double ad_pvalue;    /* NaN when fitted */
   size_t below, above; /* values outside the range of an SL or SB curve */
   int32_t status;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
 } korvath_gof;
 
 /* Errors: KORVATH_E_CURVE for an invalid curve, KORVATH_E_NO_TRANSFORM for a
@@ -359,7 +361,7 @@ typedef struct korvath_choice {
   korvath_candidate table[KORVATH_CHOICE_ROWS];
   korvath_likelihood_fit best; /* the chosen likelihood fit in full */
   int32_t status;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
 } korvath_choice;
 
 /* Errors: those of the data (KORVATH_E_NOT_FINITE, KORVATH_E_ARGUMENT for
@@ -400,7 +402,7 @@ typedef struct korvath_bootstrap {
   size_t replicates; /* requested */
   size_t failed;     /* resamples whose refit failed (left out) */
   int32_t status;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
 } korvath_bootstrap;
 
 /* p, lower, upper: np probabilities in (0, 1) and the interval ends at
@@ -432,7 +434,7 @@ typedef struct korvath_normality {
   double ad_modified; /* A* */
   double pvalue;
   int32_t status;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
 } korvath_normality;
 
 /* Errors: KORVATH_E_NOT_FINITE for a NaN or infinite value,
@@ -473,7 +475,7 @@ typedef struct korvath_transformation {
   int32_t needed; /* 0 when the data themselves pass (p_before >= criterion) */
   size_t candidates, valid; /* grid points, and those that gave a curve */
   int32_t status;
-  char message[200]; /* "" or what the answer means */
+  char message[KORVATH_MESSAGE_SIZE]; /* "" or what the answer means */
 } korvath_transformation;
 
 /* table: NULL, or room for table_size rows (the grid's rows up to that
@@ -520,7 +522,7 @@ typedef struct korvath_capability {
   double observed_below, observed_above, observed_outside; /* ppm */
   double count;
   int32_t status;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
 } korvath_capability;
 
 /* Confidence intervals for the percentile method's indices of a likelihood
@@ -557,6 +559,71 @@ KORVATH_CURVES_API int korvath_process_capability(const korvath_curve *c,
                                                   double lsl, double usl,
                                                   double target,
                                                   korvath_capability *out);
+
+/* ---- The numbers of a fit's picture ----
+ * What a histogram with the curve's density and a normal probability plot of
+ * the data's normal scores show, computed once here for every host that
+ * draws them (the command's --plot, Python's plot_fit, R's plot):
+ *   bins, edges, counts: the histogram of x, counts[k] the values in
+ *     [edges[k], edges[k + 1]), the last bin closed on both sides (as
+ *     numpy.histogram counts). The width is Freedman and Diaconis' 2 IQR /
+ *     n^(1/3) (IQR by korvath_sample_quantiles), widened so that there are
+ *     at most KORVATH_PICTURE_BINS bins and each is at least two steps of a
+ *     double wide (data at 1e9 with noise of 1e-7 keep distinct edges); 10
+ *     bins when the IQR is 0; one bin [x - d, x + d] when all values are
+ *     equal (d = 0.5, or two steps of a double where that is more). Edges
+ *     are formed in halves, so data of 1e305 do not overflow.
+ *   grid, density: KORVATH_PICTURE_GRID evenly spaced abscissae over the
+ *     data's range and 5 % beyond on each side, clipped to the curve's
+ *     support [lower, upper] (and to the double range), and the curve's
+ *     density there (korvath_pdf), 0 where it is not finite.
+ *   points, expected, scores: the normal probability plot. Of the sorted
+ *     values x(0) <= ... <= x(n-1), those inside the curve's support (the
+ *     ones with a finite normal score) are shown, all of them when at most
+ *     KORVATH_PICTURE_POINTS, else that many order statistics evenly spaced
+ *     by rank, always the smallest and the largest. For the order statistic
+ *     of rank i, expected is the standard normal quantile at (i + 1/2) / n
+ *     and scores its normal score under the curve.
+ *   below, above: the values at or beyond the lower / upper end of an SL or
+ *     SB curve's range (normal score -inf / +inf), not in the probability
+ *     plot (but in the histogram).
+ * A two-point curve has no density and no normal scores: its histogram is
+ * as above, grid[0] <= grid[1] are its two values and density[0],
+ * density[1] their probabilities (to be drawn as mass lines; density[1] is
+ * 0 when the two values coincide), the other
+ * grid and density entries are NaN, points is 0, and below / above count
+ * the values below the smaller and above the larger of its two values.
+ * Errors (message names the argument): KORVATH_E_ARGUMENT for a NULL
+ * pointer, n = 0 or no memory for the copy; KORVATH_E_CURVE for an invalid
+ * curve; KORVATH_E_NOT_FINITE for a value that is NaN or infinite. out is
+ * written in full on success; on an error only its message is. work: NULL
+ * or n doubles (the sorted copy). */
+#define KORVATH_PICTURE_BINS 400    /* histogram bins at most */
+#define KORVATH_PICTURE_GRID 400    /* density points */
+#define KORVATH_PICTURE_POINTS 2000 /* probability-plot points at most */
+
+typedef struct korvath_picture {
+  size_t bins; /* histogram bins used */
+  double edges[KORVATH_PICTURE_BINS + 1];
+  double counts[KORVATH_PICTURE_BINS]; /* values in each bin */
+  /* density abscissae: the data's range and 5 % beyond, clipped to the
+   * curve's support */
+  double grid[KORVATH_PICTURE_GRID];
+  double density[KORVATH_PICTURE_GRID]; /* the density, 0 where not finite */
+  size_t points;                        /* probability-plot points */
+  /* standard normal quantiles at (i + 1/2) / n */
+  double expected[KORVATH_PICTURE_POINTS];
+  /* the sorted normal scores of those order statistics */
+  double scores[KORVATH_PICTURE_POINTS];
+  size_t below, above; /* values beyond the lower / upper bound, not shown */
+  double lower, upper; /* the curve's support */
+  char message[KORVATH_MESSAGE_SIZE];
+} korvath_picture;
+
+KORVATH_CURVES_API int korvath_picture_numbers(const korvath_curve *c,
+                                               const double *x, size_t n,
+                                               double *work,
+                                               korvath_picture *out);
 
 #ifdef __cplusplus
 }

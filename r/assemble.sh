@@ -5,7 +5,7 @@
 # The package's src/ gets init.c, the library sources under src/korvath/
 # (src/ without the command-line program, and include/) and a Makevars.in
 # that lists their objects (the package's configure completes it).
-# The tables tests/data/host_*.csv go to the testthat tests.
+# The tables host_*.csv under tests/data/ go to the testthat tests.
 set -eu
 
 if [ $# -ne 1 ]; then
@@ -48,9 +48,11 @@ fi
 sed -e "s|@OBJECTS@|$objects|" -e "s|@DEFINES@|$defines|" \
   "$here/pkg/src/Makevars.in" >"$out/src/Makevars.in"
 
+# (wherever they lie under tests/data/, side by side in the tests' folder)
 mkdir -p "$out/tests/testthat"
-for table in "$root"/tests/data/host_*.csv; do
-  cp "$table" "$out/tests/testthat/$(basename "$table")"
-done
+find "$root/tests/data" -name 'host_*.csv' -type f | sort |
+  while read -r table; do
+    cp "$table" "$out/tests/testthat/$(basename "$table")"
+  done
 
 echo "$out"

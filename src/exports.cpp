@@ -67,7 +67,7 @@ void subsnv_(float* z, const float* x, const int32* curve_type,
     case korvath::curve_sb:
       r = korvath::sb_normal_score(*x, *gamma, *delta, *lambda, *xi);
       break;
-    default:  // normal: lambda and xi are not read
+    case korvath::curve_normal:  // lambda and xi are not read
       r = {korvath::normal_normal_score(*x, *gamma, *delta),
            korvath::transform_ok};
       break;
@@ -100,7 +100,7 @@ void subajv_(float* x, const float* z, const int32* curve_type,
       *x = korvath::output(
           korvath::sb_from_normal(*z, *gamma, *delta, *lambda, *xi));
       break;
-    default:  // normal: lambda and xi are not read, xi is not added
+    case korvath::curve_normal:  // lambda and xi are not read, nor added
       *x = korvath::output(korvath::normal_from_normal(*z, *gamma, *delta));
       break;
   }

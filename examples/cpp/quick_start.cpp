@@ -11,7 +11,7 @@ int main() {
   }
   const korvath::Curve& c = r.curve;
   std::printf("%s: 95 %% point %g, P(X <= 12) = %.4f, P(X > 20) = %.3g\n",
-              korvath::to_string(c.type()).data(), c.quantile(0.95), c.cdf(12),
+              korvath::to_string(c.type()).data(), c.ppf(0.95), c.cdf(12),
               c.sf(20));
   std::mt19937_64 urbg(1);
   std::printf("a random variate: %g\n", c.sample(urbg));

@@ -13,16 +13,18 @@
 
 ``fit`` gives the Johnson curve with the given mean, standard deviation,
 skewness (signed square root of beta1) and kurtosis (beta2, 3 for the
-normal), fitted exactly in double precision (``exact=False``: the core
-routine's fit; ``kurt=None`` fits from three moments); ``fit_su`` and
+normal), fitted exactly in double precision (``exact=False``: the moment
+fit in single precision; ``kurt=None`` fits from three moments); ``fit_su`` and
 ``fit_sb`` fit one family, ``fit_exact`` tells how the exact fit ended, and
 ``moments_sb`` gives the first six moments of an SB curve on (0, 1). A
 ``Curve`` gives the distribution functions of the curve over NumPy arrays
 (and Dask arrays, block by block), its moments, random variates and its
-``scipy.stats`` counterpart. ``fit_data`` fits a curve to data (by moments,
-percentiles, maximum likelihood, or the family chosen by AIC or BIC), with
-its log-likelihood, standard errors, goodness of fit, bootstrap p-values and
-intervals for percentage points (see ``korvath.data``). ``normality_test``
+``scipy.stats`` counterpart; ``Curves`` is an array of curves whose
+distribution functions broadcast values against them in one call.
+``fit_data`` fits a curve to data (by moments, percentiles, maximum
+likelihood, or the family chosen by AIC or BIC), with its log-likelihood,
+standard errors, goodness of fit, bootstrap p-values and intervals for
+percentage points (see ``korvath.data``). ``normality_test``
 is the Anderson-Darling test of normality (as R's nortest::ad.test),
 ``johnson_transform`` the Johnson transformation to normality (Chou,
 Polansky and Mason), and ``capability`` the capability indices of data
@@ -37,6 +39,7 @@ KORVATH_LIBRARY, inside this package, or on the loader's search path (see
 """
 
 from ._curve import Curve, Family, Moments
+from ._curves import Curves
 from ._errors import (BoundInsideDataWarning, FitWarning, InexactFitWarning,
                       KorvathError, LikelihoodFallbackWarning,
                       SmallSampleWarning, SubstituteCurveWarning)
@@ -77,6 +80,7 @@ __all__ = [
     "__version__",
     "Capability",
     "Curve",
+    "Curves",
     "DataFit",
     "FamilyRow",
     "FamilyTable",

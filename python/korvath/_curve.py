@@ -11,15 +11,18 @@ from typing import NamedTuple
 
 import numpy as np
 
-from ._errors import E_CURVE, KorvathError
-from ._inputs import is_dask, real, real_scalar
-from ._library import MESSAGE_SIZE, CurveStruct, MomentsStruct, library
+from ._errors import E_CURVE, report
+from ._inputs import flag as _flag, is_dask, real, real_scalar
+from ._library import (MESSAGE_SIZE, CurveStruct, MomentsStruct, library,
+                       status_text)
 
 _addressof = ctypes.addressof
 
 
 class Family(enum.IntEnum):
-    """The curve families, with the library's curve-type codes."""
+    """The curve families, with the library's curve-type codes (their names
+    and labels are the library's, korvath_family_name and
+    korvath_family_label)."""
 
     SL = 1
     SU = 2
@@ -30,7 +33,7 @@ class Family(enum.IntEnum):
     @property
     def label(self):
         """The family's name, as the library gives it ("SU", "two-point")."""
-        return library().korvath_family_name(int(self)).decode("ascii")
+        return library().family_names[int(self)]
 
     def __repr__(self):
         return f"Family.{self.name}"
@@ -39,15 +42,11 @@ class Family(enum.IntEnum):
         # the family's name ("SU"), not the code that IntEnum's str gives
         try:
             return self.label
-        except OSError:  # no library: the same names, as the library has them
-            return _LABELS[self]
+        except OSError:  # no library to name it: the member's name
+            return self.name
 
     def __format__(self, format_spec):
         return format(str(self), format_spec)
-
-
-_LABELS = {Family.SL: "SL", Family.SU: "SU", Family.SB: "SB",
-           Family.NORMAL: "normal", Family.TWO_POINT: "two-point"}
 
 
 _FAMILY_OF = {int(f): f for f in Family}
@@ -79,10 +78,6 @@ def _scalar_buffers():
         return _local.scalar
 
 
-def _status_text(status):
-    return library().korvath_status_text(status).decode("utf-8", "replace")
-
-
 # The scalars that go to the library as they are: Python's float and
 # NumPy's float64 (a subclass of float, what indexing a float64 array gives).
 _FLOATS = (float, np.float64)
@@ -91,13 +86,7 @@ _FLOATS = (float, np.float64)
 def _korvath_array_call():
     """korvath_array_call(function, curve, in, out, n, threads): one array
     call on a given number of threads."""
-    apply = library().korvath_array_call
-    if apply.argtypes is None:
-        apply.argtypes = (ctypes.c_void_p, ctypes.POINTER(CurveStruct),
-                          ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t,
-                          ctypes.c_int)
-        apply.restype = ctypes.c_int
-    return apply
+    return library().korvath_array_call
 
 
 def _call_threads(threads):
@@ -133,7 +122,7 @@ def _elementwise(name, argument, doc, example):
         buffers[0] = x
         status = getattr(library(), cname)(self, at_in, at_out, 1)
         if status:
-            raise self._fault(status, cname)
+            self._fault(status, cname)
         return buffers[1]
 
     def method(self, x, out=None, *, threads=None):
@@ -177,7 +166,7 @@ def _elementwise(name, argument, doc, example):
                 ctypes.cast(function, ctypes.c_void_p), self, x.ctypes.data,
                 out.ctypes.data, x.size, threads)
         if status:
-            raise self._fault(status, cname)
+            self._fault(status, cname)
         return out
 
     method.__name__ = method.__qualname__ = name
@@ -262,8 +251,8 @@ class Curve(CurveStruct):
                 f"family must be a Family or an int, not {type(family).__name__}")
         code = int(family)
         if not -2**31 <= code < 2**31:
-            raise KorvathError(f"the family code {code} is not a 32-bit "
-                               "integer", E_CURVE, "korvath_curve_check")
+            report(E_CURVE, f"the family code {code} is not a 32-bit integer",
+                   "korvath_curve_check")
         values = [real(v, n) for v, n in zip(
             (gamma, delta, lambda_, xi), ("gamma", "delta", "lambda_", "xi"))]
         for v, n in zip(values, ("gamma", "delta", "lambda_", "xi")):
@@ -276,9 +265,8 @@ class Curve(CurveStruct):
         status = library().korvath_curve_check(self, _addressof(message),
                                                MESSAGE_SIZE)
         if status:
-            text = message.value.decode("utf-8", "replace") or \
-                _status_text(status)
-            raise KorvathError(text, status, "korvath_curve_check")
+            report(status, message.value.decode("utf-8", "replace"),
+                   "korvath_curve_check")
 
     # A fit makes its Curve with Curve.from_buffer_copy(fitted), a copy of
     # the curve that the library wrote (valid by construction) without
@@ -350,8 +338,10 @@ class Curve(CurveStruct):
         return out.sd
 
     def _fault(self, status, routine):
-        return KorvathError(f"{_status_text(status)} ({self})", status,
-                            routine)
+        """A status of one of this curve's functions, reported in the
+        library's words with the curve named."""
+        return report(status, f"{status_text(status)} ({self})", routine,
+                      stacklevel=3)
 
     # -- distribution functions (one library call each) --------------------
 
@@ -446,7 +436,7 @@ class Curve(CurveStruct):
         status = library().korvath_sample_normal(
             self, z.ctypes.data, z.ctypes.data, z.size)
         if status:
-            raise self._fault(status, "korvath_sample_normal")
+            self._fault(status, "korvath_sample_normal")
         return z
 
     def _sample(self, z):
@@ -454,7 +444,7 @@ class Curve(CurveStruct):
         buffers[0] = z
         status = library().korvath_sample_normal(self, at_in, at_out, 1)
         if status:
-            raise self._fault(status, "korvath_sample_normal")
+            self._fault(status, "korvath_sample_normal")
         return buffers[1]
 
     # -- moments and summaries ---------------------------------------------
@@ -482,7 +472,7 @@ class Curve(CurveStruct):
         out = MomentsStruct()
         status = library().korvath_curve_moments(self, _addressof(out))
         if status:
-            raise self._fault(status, "korvath_curve_moments")
+            self._fault(status, "korvath_curve_moments")
         moments = Moments(out.mean, out.sd, out.skew, out.kurt)
         self.__dict__["_moments_cache"] = moments
         return moments
@@ -973,14 +963,6 @@ def _applied(func, x):
     except (TypeError, ValueError):
         pass
     return np.array([float(func(v)) for v in x])
-
-
-def _flag(value, name):
-    if value is True or value is False:
-        return value
-    if isinstance(value, np.bool_):
-        return bool(value)
-    raise TypeError(f"{name} must be True or False, not {value!r}")
 
 
 def _generator(random_state):

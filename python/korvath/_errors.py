@@ -1,19 +1,7 @@
-"""The exception and the warnings of the package."""
+"""The exception and the warnings of the package, and the one way a status
+of the curve library becomes one of them (``report``)."""
 
-# The status codes of the curve library (korvath_curves.h).
-OK = 0
-W_SUBSTITUTE = 1
-E_NEGATIVE_SD = 2
-E_IMPOSSIBLE = 3
-E_NOT_FINITE = 4
-E_RANGE = 5
-E_NEGATIVE_KURT = 6
-E_NO_CURVE = 7
-E_CURVE = 8
-E_NO_TRANSFORM = 9
-E_ARGUMENT = 10
-
-ARGUMENT_NAMES = ("mean", "sd", "skew", "kurt")
+import warnings
 
 
 class KorvathError(ValueError):
@@ -24,16 +12,6 @@ class KorvathError(ValueError):
     function that reported it and ``argument`` the name of the bad argument
     of a fit ("mean", "sd", "skew" or "kurt"), or None.
     """
-
-    NEGATIVE_SD = E_NEGATIVE_SD
-    IMPOSSIBLE = E_IMPOSSIBLE
-    NOT_FINITE = E_NOT_FINITE
-    RANGE = E_RANGE
-    NEGATIVE_KURT = E_NEGATIVE_KURT
-    NO_CURVE = E_NO_CURVE
-    CURVE = E_CURVE
-    NO_TRANSFORM = E_NO_TRANSFORM
-    ARGUMENT = E_ARGUMENT
 
     def __init__(self, message, code, routine, argument=None):
         super().__init__(message)
@@ -108,3 +86,66 @@ class LikelihoodFallbackWarning(FitWarning):
         super().__init__(message)
         self.curve = curve
         self.estimator = estimator
+
+
+# ---- the statuses of the curve library ---------------------------------
+#
+# One row a status code of korvath_curves.h: the code, its name here (the
+# module constant; an E_ name is also a KorvathError attribute without the
+# E_) and what a host makes of it: None, a result; a warning class, a result
+# that comes with that warning; an exception class, raised. The words of each
+# status are the library's (korvath_status_text). A status that the library
+# adds and this table lacks is a KorvathError.
+STATUSES = (
+    (0, "OK", None),
+    (1, "W_SUBSTITUTE", SubstituteCurveWarning),
+    (2, "E_NEGATIVE_SD", KorvathError),
+    (3, "E_IMPOSSIBLE", KorvathError),
+    (4, "E_NOT_FINITE", KorvathError),
+    (5, "E_RANGE", KorvathError),
+    (6, "E_NEGATIVE_KURT", KorvathError),
+    (7, "E_NO_CURVE", KorvathError),
+    (8, "E_CURVE", KorvathError),
+    (9, "E_NO_TRANSFORM", KorvathError),
+    (10, "E_ARGUMENT", KorvathError),
+)
+_OUTCOME = {code: kind for code, _, kind in STATUSES}
+# The statuses that come with a result (plain or with a warning).
+RESULTS = tuple(code for code, _, kind in STATUSES
+                if kind is None or issubclass(kind, Warning))
+globals().update({name: code for code, name, _ in STATUSES})
+for _code, _name, _kind in STATUSES:
+    if _name.startswith("E_"):
+        setattr(KorvathError, _name[2:], _code)
+
+# The names of a fit's four arguments, by the index korvath_fitted.argument
+# gives.
+ARGUMENT_NAMES = ("mean", "sd", "skew", "kurt")
+
+
+def argument_name(index):
+    """The name of the fit's argument of this index; None for -1 (none)."""
+    return ARGUMENT_NAMES[index] if 0 <= index < len(ARGUMENT_NAMES) else None
+
+
+def report(status, message=None, routine=None, *, argument=None, curve=None,
+           stacklevel=2):
+    """What a status becomes: nothing for a plain result, the warning of a
+    result that comes with one (warned, then returned), the exception of a
+    fault (raised). message is the library's message (the status's own words
+    when empty); routine names the library function, argument the bad
+    argument's name (or index), curve the result a warning carries.
+    stacklevel counts from the caller of report."""
+    kind = _OUTCOME.get(status, KorvathError)
+    if kind is None:
+        return None
+    if not message:
+        from ._library import status_text
+        message = status_text(status)
+    if issubclass(kind, Warning):
+        warning = kind(message, curve)
+        warnings.warn(warning, stacklevel=stacklevel + 1)
+        return warning
+    if isinstance(argument, int):
+        argument = argument_name(argument)
+    raise kind(message, status, routine, argument)

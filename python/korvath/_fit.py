@@ -10,11 +10,11 @@ from typing import NamedTuple
 import numpy as np
 
 from ._curve import Curve, Family, _FAMILY_OF
-from ._errors import (ARGUMENT_NAMES, E_NEGATIVE_KURT, W_SUBSTITUTE,
-                      InexactFitWarning, KorvathError, SubstituteCurveWarning)
-from ._inputs import is_dask, real_arrays, real_scalar
-from ._library import ExactStruct, FittedStruct, _exact_dtype, \
-    library
+from ._errors import (ARGUMENT_NAMES, E_CURVE, E_NEGATIVE_KURT, E_RANGE,
+                      RESULTS, W_SUBSTITUTE, InexactFitWarning, report)
+from ._inputs import flag as _flag, is_dask, real_arrays, real_scalar
+from ._library import MESSAGE_SIZE, ExactStruct, FittedStruct, \
+    _exact_dtype, function, library, status_text
 
 _addressof = ctypes.addressof
 # KORVATH_EXACT_TOLERANCE of korvath_curves.h, the tolerance of an exact
@@ -77,20 +77,15 @@ def _message(fitted):
     return fitted.message.decode("utf-8", "replace")
 
 
-def _argument_name(index):
-    return ARGUMENT_NAMES[index] if 0 <= index < len(ARGUMENT_NAMES) else None
-
-
 _KURT_IS_BETA2 = ("kurt is beta2, the kurtosis that is 3 for the normal "
                   "distribution, not the excess kurtosis")
 
 
-def _fault(status, fitted, routine, three_moment_hint):
-    """The KorvathError of a failed fit, in the library's words; for a
-    negative kurt they are completed with what kurt means and how Python
-    asks for the three-moment fit."""
-    text = _message(fitted) or \
-        library().korvath_status_text(status).decode("utf-8", "replace")
+def _fit_message(status, fitted, three_moment_hint):
+    """The words of a fit's status: the library's message; for a negative
+    kurt completed with what kurt means and how Python asks for the
+    three-moment fit."""
+    text = _message(fitted) or status_text(status)
     if status == E_NEGATIVE_KURT:
         if "beta2" not in text:
             text = f"{text}: {_KURT_IS_BETA2}"
@@ -98,18 +93,16 @@ def _fault(status, fitted, routine, three_moment_hint):
             "korvath.fit(mean, sd, skew, kurt=None)"
         text = (f"{text} ({hint})" if "leave kurt out" in text else
                 f"{text}; to fit from mean, sd and skew alone, use {hint}")
-    return KorvathError(text, status, routine, _argument_name(fitted.argument))
+    return text
 
 
 def _outcome(status, fitted, routine, three_moment_hint=False):
-    """The curve of a fit whose status is not OK: the substitute, with a
+    """The curve of a fit whose status is not OK: the substitute, with its
     warning, or the fault raised."""
-    if status == W_SUBSTITUTE:
-        curve = _new_curve(fitted)
-        warnings.warn(SubstituteCurveWarning(_message(fitted), curve),
-                      stacklevel=3)
-        return curve
-    raise _fault(status, fitted, routine, three_moment_hint)
+    curve = _new_curve(fitted) if status == W_SUBSTITUTE else None
+    report(status, _fit_message(status, fitted, three_moment_hint), routine,
+           argument=fitted.argument, curve=curve, stacklevel=3)
+    return curve
 
 
 # The scalars that go to the library as they are: Python's float and
@@ -119,15 +112,6 @@ _FLOATS = (float, np.float64)
 
 def _real(value, name):
     return value if type(value) in _FLOATS else real_scalar(value, name)
-
-
-def _flag(value, name):
-    """A True or False argument (NumPy's bools too), as a bool."""
-    if value is True or value is False:
-        return value
-    if isinstance(value, np.bool_):
-        return bool(value)
-    raise TypeError(f"{name} must be True or False, not {value!r}")
 
 
 def _fit_arrays(mean, sd, skew, kurt, exact, threads):
@@ -140,9 +124,8 @@ def _fit_arrays(mean, sd, skew, kurt, exact, threads):
     fits = fit_exact(mean, sd, skew, kurt, threads=threads)
     substitutes = int((fits.status == W_SUBSTITUTE).sum())
     if substitutes:
-        warnings.warn(SubstituteCurveWarning(
-            f"{substitutes} of the {fits.status.size} fits are substitute "
-            "curves (status 1)"), stacklevel=3)
+        report(W_SUBSTITUTE, f"{substitutes} of the {fits.status.size} fits "
+               "are substitute curves (status 1)", stacklevel=3)
     inexact = int((fits.ok & ~fits.converged).sum())
     if inexact:
         warnings.warn(InexactFitWarning(
@@ -163,14 +146,14 @@ def fit(mean, sd, skew, kurt=None, *, exact=True, threads=0):
     The curve is the exact fit of ``fit_exact``: the curve of the Johnson
     system with these four moments, in double precision; should that fit miss
     its tolerance (KORVATH_EXACT_TOLERANCE, 1e-10 of the moments), its curve
-    comes with an InexactFitWarning. exact=False asks for the fit of the core
-    routine jnsn_ instead (the location and scale in double, so the mean and
-    sd are met; its skewness and kurtosis may miss the request by design: it
-    fits closed forms near the lognormal line, the normal point and the
+    comes with an InexactFitWarning. exact=False asks for the moment fit in
+    single precision instead (the location and scale in double, so the mean
+    and sd are met; its skewness and kurtosis may miss the request by design:
+    it fits closed forms near the lognormal line, the normal point and the
     boundary, and substitutes a curve where its fit fails, with a
-    SubstituteCurveWarning). With kurt=None the curve is jnsn_'s fit from
-    mean, sd and skew alone (an SL curve, or the normal curve for a negligible
-    skewness), whatever ``exact`` says.
+    SubstituteCurveWarning). With kurt=None the curve is the three-moment fit
+    from mean, sd and skew alone (an SL curve, or the normal curve for a
+    negligible skewness), whatever ``exact`` says.
 
     Parameters
     ----------
@@ -182,7 +165,8 @@ def fit(mean, sd, skew, kurt=None, *, exact=True, threads=0):
         The kurtosis beta2 (3 for the normal distribution, not the excess
         kurtosis); None for the three-moment fit.
     exact : bool, optional
-        True (the default): the exact fit; False: the core routine's fit.
+        True (the default): the exact moment fit; False: the moment fit in
+        single precision.
     threads : int, optional
         For arrays of moments: the threads of the fits (0, the default: every
         core; a count above the cores this process may use is capped at them).
@@ -275,7 +259,7 @@ def _fit_family(routine, mean, sd, skew, kurt):
 
 
 def fit_su(mean, sd, skew, kurt):
-    """The SU curve with these four moments (the core's sufit_).
+    """The SU curve with these four moments (the SU moment fit).
 
     Parameters
     ----------
@@ -303,7 +287,7 @@ def fit_su(mean, sd, skew, kurt):
 
 
 def fit_sb(mean, sd, skew, kurt):
-    """The SB curve with these four moments (the core's sbfit_).
+    """The SB curve with these four moments (the SB moment fit).
 
     Parameters
     ----------
@@ -360,9 +344,9 @@ class ExactFit(NamedTuple):
 def _exact_result(status, exact, three_moment_hint=False):
     """The ExactFit of a korvath_exact that the library wrote with this
     status; KorvathError for a fault."""
-    if status > W_SUBSTITUTE:
-        raise _fault(status, exact.fit, "korvath_fit_exact",
-                     three_moment_hint)
+    if status not in RESULTS:
+        report(status, _fit_message(status, exact.fit, three_moment_hint),
+               "korvath_fit_exact", argument=exact.fit.argument)
     substitute = status == W_SUBSTITUTE
     return _ExactFit_new(ExactFit, (
         _new_curve(exact), exact.converged != 0, exact.iterations,
@@ -437,9 +421,7 @@ def fit_exact(mean, sd, skew, kurt, *, threads=0):
     status = library().korvath_fit_exact_many(
         *(v.ctypes.data for v in values), records.ctypes.data, n, int(threads))
     if status:
-        raise KorvathError(
-            library().korvath_status_text(status).decode("utf-8", "replace"),
-            status, "korvath_fit_exact_many")
+        report(status, None, "korvath_fit_exact_many")
     return ExactFits(records.reshape(shape))
 
 
@@ -530,7 +512,7 @@ class ExactFits:
     def __init__(self, records):
         self._records = records
         self.status = records["status"].copy()
-        self.ok = self.status <= W_SUBSTITUTE
+        self.ok = np.isin(self.status, RESULTS)
         failed = ~self.ok
         self.family = np.where(failed, 0, records["family"])
         for name in ("gamma", "delta", "lambda_", "xi"):
@@ -553,10 +535,9 @@ class ExactFits:
         """The Curve of one element; KorvathError if its fit failed."""
         record = self._records[index]
         status = int(record["status"])
-        if status > W_SUBSTITUTE:
-            raise KorvathError(self.message(index), status,
-                               "korvath_fit_exact_many",
-                               _argument_name(int(record["argument"])))
+        if status not in RESULTS:
+            report(status, self.message(index), "korvath_fit_exact_many",
+                   argument=int(record["argument"]))
         return Curve(_FAMILY_OF[int(record["family"])], float(record["gamma"]),
                      float(record["delta"]), float(record["lambda_"]),
                      float(record["xi"]))
@@ -568,6 +549,18 @@ class ExactFits:
         for index in np.ndindex(self.shape):
             out[index] = self.curve(index) if self.ok[index] else None
         return out
+
+    def to_curves(self):
+        """The fitted curves as one Curves of the fits' shape, whose
+        distribution functions take values broadcast against them in one
+        library call (an element whose fit failed is no curve: a call that
+        reaches it is a KorvathError naming its index)."""
+        from ._curves import CURVE_DTYPE, Curves
+        records = np.empty(self.shape, dtype=CURVE_DTYPE)
+        records["_family"] = self.family
+        for name in ("gamma", "delta", "lambda_", "xi"):
+            records[name] = getattr(self, name)
+        return Curves._from_records(records)
 
     def __repr__(self):
         return (f"ExactFits(shape={self.shape}, ok={int(self.ok.sum())}, "
@@ -581,8 +574,8 @@ def _inexact(result):
     """The curve of the exact fit behind fit(): a substitute or a fit that
     missed its tolerance comes with its warning."""
     if result.substitute:
-        warnings.warn(SubstituteCurveWarning(result.message, result.curve),
-                      stacklevel=3)
+        report(W_SUBSTITUTE, result.message, curve=result.curve,
+               stacklevel=3)
     if not result.converged:
         warnings.warn(InexactFitWarning(
             f"the exact fit did not meet its tolerance (largest moment error "
@@ -592,11 +585,12 @@ def _inexact(result):
     return result.curve
 
 
-# -- the SB moments of the core ------------------------------------------------
+# -- the SB moments -----------------------------------------------------
 
 def moments_sb(gamma, delta):
-    """The first six moments about the origin of the SB curve on (0, 1), the
-    core's mom_: z = gamma + delta * ln(y / (1 - y)), 0 < y < 1.
+    """The first six moments about the origin of the SB curve on (0, 1), as
+    the SB moment fit computes them in single precision:
+    z = gamma + delta * ln(y / (1 - y)), 0 < y < 1.
 
     Parameters
     ----------
@@ -611,26 +605,21 @@ def moments_sb(gamma, delta):
     Raises
     ------
     KorvathError
-        When mom_ reports failure (gamma / delta above 80, a negative delta,
-        or a series that gives no finite, nonzero moments).
+        When the moments cannot be computed (gamma / delta above 80, a
+        negative delta, or a series that gives no finite, nonzero moments).
 
     Examples
     --------
     >>> round(korvath.moments_sb(0.0, 1.0)[0], 6)  # symmetric: the mean 1/2
     0.5
     """
-    g = ctypes.c_float(_real(gamma, "gamma"))
-    d = ctypes.c_float(_real(delta, "delta"))
-    moments = (ctypes.c_float * 6)()
-    fault = ctypes.c_int32(-1)
-    library().mom_(_addressof(g), _addressof(d), _addressof(moments),
-                   _addressof(fault))
-    if fault.value != 0:
-        raise KorvathError(
-            "the SB moments could not be computed: mom_ reports failure "
-            f"(gamma {g.value:g}, delta {d.value:g}; it fails for gamma / "
-            "delta above 80, a negative delta, or a series that gives no "
-            "finite, nonzero moments)", 1, "mom_")
+    moments = (ctypes.c_double * 6)()
+    message = ctypes.create_string_buffer(MESSAGE_SIZE)
+    status = function("korvath_sb_moments")(
+        _real(gamma, "gamma"), _real(delta, "delta"), moments, message,
+        MESSAGE_SIZE)
+    if status != 0:
+        report(status, message.value.decode(), "mom_")
     return tuple(moments)
 
 

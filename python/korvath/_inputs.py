@@ -1,4 +1,5 @@
-"""The one argument check of the package.
+"""The one argument check of the package, and the data of the data
+functions (``real_values``, ``prepared_data``).
 
 Every function that takes a number or an array of numbers passes it through
 ``real`` (or ``real_scalar``), so that every function accepts and refuses the
@@ -16,7 +17,7 @@ import numbers
 
 import numpy as np
 
-from ._errors import E_RANGE, KorvathError
+from ._errors import E_NOT_FINITE, E_RANGE, report
 
 _ACCEPTED_KINDS = "iuf"  # signed and unsigned integers, floating point
 
@@ -52,21 +53,22 @@ def _real_objects(array, value, name, expected):
 
 
 def too_large(value, name):
-    """The KorvathError for a real number beyond the doubles (an int of
+    """Raises the KorvathError of a real number beyond the doubles (an int of
     10**400, a Fraction of such ints), naming the argument."""
     if isinstance(value, numbers.Integral):
         what = f"an integer of {int(value).bit_length()} bits"
     else:
         what = f"a {type(value).__name__} beyond 1.8e308 in magnitude"
-    return KorvathError(f"{name} is {what}: beyond the range of a double "
-                        "(the largest is about 1.8e308)", E_RANGE, None, name)
+    report(E_RANGE, f"{name} is {what}: beyond the range of a double (the "
+           "largest is about 1.8e308)", argument=name)
 
 
 def _to_float(value, name):
     try:
         return float(value)
     except OverflowError:
-        raise too_large(value, name) from None
+        pass
+    return too_large(value, name)
 
 
 def as_real_array(value, name, expected=_REAL):
@@ -122,6 +124,15 @@ def real_scalar(value, name):
     return checked
 
 
+def flag(value, name):
+    """A True or False argument (NumPy's bools too), as a bool."""
+    if value is True or value is False:
+        return value
+    if isinstance(value, np.bool_):
+        return bool(value)
+    raise TypeError(f"{name} must be True or False, not {value!r}")
+
+
 def real_arrays(values, names):
     """Checked arguments broadcast to one shape: a tuple of float64 arrays
     (C-contiguous) and the common shape, or None when all are scalars."""
@@ -134,3 +145,60 @@ def real_arrays(values, names):
                             "compute them or map this function over blocks")
     arrays = np.broadcast_arrays(*[np.asarray(c) for c in checked])
     return arrays[0].shape, [np.asarray(a, order="C") for a in arrays]
+
+
+# ---- the data of the data functions ------------------------------------
+
+_DATA = "an array of real numbers"
+
+
+def real_values(x, name):
+    """x as a flat, contiguous float64 array, a flat bool array of the values
+    to keep (False where a masked array is masked) or None, and x's shape;
+    refused as ``real`` refuses, with "<name> must be an array of real
+    numbers"."""
+    if isinstance(x, (str, bytes)) or x is None:
+        raise _refuse(x, name, expected=_DATA)
+    keep = None
+    if isinstance(x, np.ma.MaskedArray):
+        keep = ~np.ma.getmaskarray(x).ravel()
+        x = np.ma.getdata(x)
+    array = as_real_array(x, name, _DATA)
+    return np.ascontiguousarray(array).ravel(), keep, array.shape
+
+
+def prepared_data(x, weights, nan_policy):
+    """x and the weights (or None) as flat float64 arrays, without the
+    values masked in either (masked arrays) and, for nan_policy="omit",
+    without NaN values of x; NaN values are refused by the library for
+    "raise"."""
+    if nan_policy not in ("raise", "omit"):
+        raise ValueError(f"nan_policy must be 'raise' or 'omit', not "
+                         f"{nan_policy!r}")
+    x, keep, shape = real_values(x, "x")
+    w = None
+    if weights is not None:
+        w, keep_w, w_shape = real_values(weights, "weights")
+        if w_shape != shape:
+            # one weight a value, in the value's place: weights of another
+            # shape (the transpose, a flat copy of a 2-D x) would pair values
+            # and weights by accident
+            raise ValueError(f"weights has the shape {w_shape} and x "
+                             f"{shape}: one weight a value, of x's shape")
+        if keep_w is not None:
+            keep = keep_w if keep is None else keep & keep_w
+    if nan_policy == "omit":
+        keep = ~np.isnan(x) if keep is None else keep & ~np.isnan(x)
+    if keep is not None and not keep.all():
+        x = np.ascontiguousarray(x[keep])
+        w = None if w is None else np.ascontiguousarray(w[keep])
+    return x, w
+
+
+def refuse_not_finite(x, routine):
+    """A KorvathError naming the first value of x that is not finite, for
+    the callers that read x before the library does."""
+    bad = np.flatnonzero(~np.isfinite(x))
+    if bad.size:
+        report(E_NOT_FINITE, f"value {bad[0]} is {x[bad[0]]}: the data must "
+               "be finite numbers (nan_policy='omit' leaves NaN out)", routine)

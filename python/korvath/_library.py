@@ -63,6 +63,7 @@ class MomentsStruct(ctypes.Structure):
                 ("skew", ctypes.c_double), ("kurt", ctypes.c_double)]
 
 
+# KORVATH_MESSAGE_SIZE: the size of the message of every result structure.
 MESSAGE_SIZE = 200
 
 
@@ -223,6 +224,29 @@ class CapabilityStruct(ctypes.Structure):
         ("message", ctypes.c_char * MESSAGE_SIZE)]
 
 
+# KORVATH_PICTURE_BINS, KORVATH_PICTURE_GRID, KORVATH_PICTURE_POINTS: the
+# most histogram bins, the density points and the most probability-plot
+# points of a fit's picture.
+PICTURE_BINS, PICTURE_GRID, PICTURE_POINTS = 400, 400, 2000
+
+
+class PictureStruct(ctypes.Structure):
+    """korvath_picture: the numbers of a fit's picture (the histogram, the
+    density over the data's range, the normal probability plot)."""
+
+    _fields_ = [("bins", ctypes.c_size_t),
+                ("edges", ctypes.c_double * (PICTURE_BINS + 1)),
+                ("counts", ctypes.c_double * PICTURE_BINS),
+                ("grid", ctypes.c_double * PICTURE_GRID),
+                ("density", ctypes.c_double * PICTURE_GRID),
+                ("points", ctypes.c_size_t),
+                ("expected", ctypes.c_double * PICTURE_POINTS),
+                ("scores", ctypes.c_double * PICTURE_POINTS),
+                ("below", ctypes.c_size_t), ("above", ctypes.c_size_t),
+                ("lower", ctypes.c_double), ("upper", ctypes.c_double),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
+
+
 def _exact_dtype():
     """The NumPy record type with the memory layout of korvath_exact, so that
     the batch fit writes straight into an array of records."""
@@ -258,43 +282,77 @@ def _exact_dtype():
                         "itemsize": ctypes.sizeof(ExactStruct)})
 
 
-# ---- signatures -------------------------------------------------------------
+# ---- signatures: one table, each C function declared once ---------------
 
 _P = ctypes.c_void_p  # pointers other than the curve are passed as addresses
 _C = ctypes.POINTER(CurveStruct)  # a Curve is passed itself
 _D = ctypes.c_double
 _N = ctypes.c_size_t
 _INT = ctypes.c_int
+_TEXT = ctypes.c_char_p
+_U64 = ctypes.c_uint64
 
-ARRAY_FUNCTIONS = ("cdf", "sf", "logcdf", "logsf", "ppf", "isf", "pdf",
-                   "logpdf", "normal_score", "from_normal", "sample_normal",
-                   "sample_uniform", "ppf_log", "isf_log")
-
+# name: (argument types, result type, required). A required function is in
+# every curve library (one without it is not the Korvath curve library); the
+# others (korvath_data.h and the newer ones) are bound where the library has
+# them, so that an older library still serves the rest (their call then says
+# what is missing, see function()).
 _SIGNATURES = {
-    "korvath_status_text": ([_INT], ctypes.c_char_p),
-    "korvath_family_name": ([ctypes.c_int32], ctypes.c_char_p),
-    "korvath_curve_check": ([_C, _P, _N], _INT),
-    "korvath_normal_cdf": ([_D], _D),
-    "korvath_normal_sf": ([_D], _D),
-    "korvath_normal_logcdf": ([_D], _D),
-    "korvath_normal_quantile": ([_D], _D),
-    "korvath_curve_moments": ([_C, _P], _INT),
-    "korvath_fit": ([_D, _D, _D, _D, _P], _INT),
-    "korvath_fit3": ([_D, _D, _D, _P], _INT),
-    "korvath_fit_su": ([_D, _D, _D, _D, _P], _INT),
-    "korvath_fit_sb": ([_D, _D, _D, _D, _P], _INT),
-    "korvath_fit_exact": ([_D, _D, _D, _D, _P], _INT),
-    "korvath_fit_exact_many": ([_P, _P, _P, _P, _P, _N, _INT], _INT),
-    "korvath_lognormal_kurt": ([_D], _D),
-    "korvath_set_threads": ([_INT], _INT),
-    "korvath_threads": ([], _INT),
-    "korvath_simd": ([], ctypes.c_char_p),
-    # the core routine that the SB moments of the package come from:
-    # gamma, delta, moments[6], fault (all by reference)
-    "mom_": ([_P, _P, _P, _P], None),
+    "korvath_status_text": ([_INT], _TEXT, True),
+    "korvath_family_name": ([ctypes.c_int32], _TEXT, True),
+    "korvath_array_function_name": ([_N], _TEXT, True),
+    "korvath_array_call": ([_P, _C, _P, _P, _N, _INT], _INT, True),
+    # newer than the rest of korvath_curves.h
+    "korvath_array_call_curves": ([_P, _P, _P, _P, _N, _INT, _P], _INT,
+                                  False),
+    "korvath_curve_check": ([_C, _P, _N], _INT, True),
+    "korvath_normal_cdf": ([_D], _D, True),
+    "korvath_normal_sf": ([_D], _D, True),
+    "korvath_normal_logcdf": ([_D], _D, True),
+    "korvath_normal_quantile": ([_D], _D, True),
+    "korvath_curve_moments": ([_C, _P], _INT, True),
+    "korvath_fit": ([_D, _D, _D, _D, _P], _INT, True),
+    "korvath_fit3": ([_D, _D, _D, _P], _INT, True),
+    "korvath_fit_su": ([_D, _D, _D, _D, _P], _INT, True),
+    "korvath_fit_sb": ([_D, _D, _D, _D, _P], _INT, True),
+    "korvath_fit_exact": ([_D, _D, _D, _D, _P], _INT, True),
+    "korvath_fit_exact_many": ([_P, _P, _P, _P, _P, _N, _INT], _INT,
+                               True),
+    "korvath_lognormal_kurt": ([_D], _D, True),
+    "korvath_set_threads": ([_INT], _INT, True),
+    "korvath_threads": ([], _INT, True),
+    "korvath_simd": ([], _TEXT, True),
+    # the SB moments of the package: gamma, delta, moments[6], fault (all by
+    # reference)
+    "korvath_sb_moments": ([_D, _D, _P, _P, ctypes.c_size_t], _INT, False),
+    # korvath_data.h
+    "korvath_sample_moments": ([_P, _P, _N, _INT, _P], _INT, False),
+    "korvath_sample_quantiles": ([_P, _N, _P, _P, _N, _P], _INT, False),
+    "korvath_fit_data_moments": ([_P, _P, _N, _INT, _INT, _P], _INT, False),
+    "korvath_fit_data_percentiles": ([_P, _N, _D, _P, _P], _INT, False),
+    "korvath_goodness_of_fit": ([_C, _P, _N, _INT, _P, _P], _INT, False),
+    "korvath_log_likelihood": ([_C, _P, _P, _N, _P], _INT, False),
+    "korvath_fit_mle": ([_P, _N, _INT, _P, _P], _INT, False),
+    "korvath_fit_mle_known": ([_P, _N, _INT, _D, _D, _P], _INT, False),
+    "korvath_quantile_intervals": ([_P, _P, _N, _D, _P, _P, _P], _INT,
+                                   False),
+    "korvath_choose_family": ([_P, _N, _INT, _P, _P], _INT, False),
+    "korvath_bootstrap_fit": ([_P, _N, _P, _N, _U64, _INT, _P, _N, _D, _P,
+                               _P, _P], _INT, False),
+    "korvath_picture_numbers": ([_C, _P, _N, _P, _P], _INT, False),
+    "korvath_normality_test": ([_P, _N, _P, _P], _INT, False),
+    "korvath_johnson_transform": ([_P, _N, _D, _D, _D, _D, _P, _P, _N, _P],
+                                  _INT, False),
+    "korvath_process_capability": ([_C, _P, _N, _D, _D, _D, _P], _INT,
+                                   False),
+    "korvath_capability_intervals": ([_P, _D, _D, _D, _D, _P, _P, _P], _INT,
+                                     False),
+    "korvath_bootstrap_capability": ([_P, _N, _P, _N, _U64, _INT, _D, _D, _D,
+                                      _D, _P, _P, _P], _INT, False),
 }
-for _name in ARRAY_FUNCTIONS:
-    _SIGNATURES["korvath_" + _name] = ([_C, _P, _P, _N], _INT)
+# Every array function (korvath_array_function_name lists them) has the
+# signature of korvath_array_function.
+_ARRAY_SIGNATURE = ([_C, _P, _P, _N], _INT, True)
 
 # The fits are short and their work is bounded: they are called without
 # releasing the interpreter lock, which saves a little of each call.
@@ -302,16 +360,55 @@ _HOLDING_THE_LOCK = ("korvath_fit", "korvath_fit3", "korvath_fit_su",
                      "korvath_fit_sb", "korvath_fit_exact")
 
 
+def _names(function):
+    """The static strings function(0), function(1), ... up to the first
+    NULL, decoded."""
+    names = []
+    while True:
+        name = function(len(names))
+        if name is None:
+            return tuple(names)
+        names.append(name.decode("ascii"))
+
+
+def _declare(routine, signature):
+    routine.argtypes, routine.restype = signature[0], signature[1]
+
+
 def _bind(handle):
     holding = ctypes.PyDLL(handle._name, handle=handle._handle)
-    for name, (argtypes, restype) in _SIGNATURES.items():
+    for name, signature in _SIGNATURES.items():
+        if not signature[2] and not hasattr(handle, name):
+            continue
         routine = getattr(handle, name)  # AttributeError: not this library
         if name in _HOLDING_THE_LOCK:
             routine = getattr(holding, name)
             setattr(handle, name, routine)
-        routine.argtypes = argtypes
-        routine.restype = restype
+        _declare(routine, signature)
+    # What the library publishes, read once: the names of its array
+    # functions, the names of its families (by code) and the words of its
+    # status codes.
+    handle.array_functions = _names(handle.korvath_array_function_name)
+    for name in handle.array_functions:
+        _declare(getattr(handle, "korvath_" + name), _ARRAY_SIGNATURE)
+    handle.family_names = {}
+    for code in range(FAMILY_CODES):
+        name = handle.korvath_family_name(code)
+        if name is not None:
+            handle.family_names[code] = name.decode("ascii")
+    unknown = handle.korvath_status_text(-1)
+    handle.status_texts = {}
+    for code in range(STATUS_CODES):
+        text = handle.korvath_status_text(code)
+        if text != unknown:
+            handle.status_texts[code] = text.decode("utf-8", "replace")
     return handle
+
+
+# How far the family codes and the status codes are looked for (the
+# library's lie well within).
+FAMILY_CODES = 64
+STATUS_CODES = 256
 
 
 def _try(name_or_path, preload_core):
@@ -402,3 +499,24 @@ def library():
             if _handle is None:
                 _handle = load()
     return _handle
+
+
+def function(name):
+    """The bound library function name; a KorvathError when the library in
+    use is older than it (a function of korvath_data.h it does not have)."""
+    handle = _handle or library()
+    routine = getattr(handle, name, None)
+    if routine is None or routine.argtypes is None:
+        from ._errors import E_ARGUMENT, KorvathError
+        raise KorvathError(f"the curve library in use has no {name}: it is "
+                           "older than this package", E_ARGUMENT, name)
+    return routine
+
+
+def status_text(status):
+    """The library's words for a status code."""
+    handle = _handle or library()
+    text = handle.status_texts.get(status)
+    if text is None:
+        text = handle.korvath_status_text(status).decode("utf-8", "replace")
+    return text

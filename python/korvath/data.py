@@ -23,23 +23,22 @@ results.
 """
 
 import ctypes
-import threading
 import warnings
 from typing import NamedTuple, Optional, Tuple
 
 import numpy as np
 
 from ._curve import Curve, Family, Moments
-from ._errors import (E_IMPOSSIBLE, E_NEGATIVE_KURT, E_NO_TRANSFORM,
+from ._errors import (E_ARGUMENT, E_IMPOSSIBLE, E_NEGATIVE_KURT,
+                      E_NO_TRANSFORM, RESULTS, W_SUBSTITUTE,
                       BoundInsideDataWarning, FitWarning, InexactFitWarning,
-                      KorvathError, LikelihoodFallbackWarning,
-                      SmallSampleWarning, SubstituteCurveWarning,
-                      W_SUBSTITUTE)
-from ._fit import EXACT_TOLERANCE, ExactFit, _flag, thread_count
-from ._inputs import as_real_array, real_scalar
-from ._library import (BootstrapStruct, ChoiceStruct, CurveStruct,
-                       DataFitStruct, GofStruct, LikelihoodFitStruct,
-                       MethodStruct, SampleStruct, library)
+                      LikelihoodFallbackWarning, SmallSampleWarning, report)
+from ._fit import EXACT_TOLERANCE, ExactFit, thread_count
+from ._inputs import (as_real_array, flag, prepared_data, real_scalar,
+                      refuse_not_finite)
+from ._library import (BootstrapStruct, ChoiceStruct, DataFitStruct,
+                       GofStruct, LikelihoodFitStruct, MethodStruct,
+                       PictureStruct, SampleStruct, function, status_text)
 
 __all__ = ["DataFit", "FamilyRow", "FamilyTable", "GoodnessOfFit",
            "QuantileIntervals", "fit_data", "goodness_of_fit",
@@ -59,130 +58,27 @@ _Sample = SampleStruct
 _DataFit = DataFitStruct
 _Gof = GofStruct
 
-_P, _N, _INT, _D = ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, \
-    ctypes.c_double
-_C = ctypes.POINTER(CurveStruct)
-_SIGNATURES = {
-    "korvath_sample_moments": [_P, _P, _N, _INT, _P],
-    "korvath_sample_quantiles": [_P, _N, _P, _P, _N, _P],
-    "korvath_fit_data_moments": [_P, _P, _N, _INT, _INT, _P],
-    "korvath_fit_data_percentiles": [_P, _N, _D, _P, _P],
-    "korvath_goodness_of_fit": [_C, _P, _N, _INT, _P, _P],
-    "korvath_log_likelihood": [_C, _P, _P, _N, _P],
-}
-# The likelihood fits, the choice of family and the bootstrap: bound where
-# the library has them, so that a library without them still serves the
-# rest (their call then says what is missing).
-_LATER_SIGNATURES = {
-    "korvath_fit_mle": [_P, _N, _INT, _P, _P],
-    "korvath_fit_mle_known": [_P, _N, _INT, _D, _D, _P],
-    "korvath_quantile_intervals": [_P, _P, _N, _D, _P, _P, _P],
-    "korvath_choose_family": [_P, _N, _INT, _P, _P],
-    "korvath_bootstrap_fit": [_P, _N, _P, _N, ctypes.c_uint64, _INT, _P, _N,
-                              _D, _P, _P, _P],
-}
-_bind_lock = threading.Lock()
-_bound = None
-
-
-def _lib():
-    global _bound
-    if _bound is None:
-        with _bind_lock:
-            if _bound is None:
-                handle = library()
-                for name, argtypes in _SIGNATURES.items():
-                    routine = getattr(handle, name)
-                    routine.argtypes = argtypes
-                    routine.restype = _INT
-                for name, argtypes in _LATER_SIGNATURES.items():
-                    routine = getattr(handle, name, None)
-                    if routine is not None:
-                        routine.argtypes = argtypes
-                        routine.restype = _INT
-                _bound = handle
-    return _bound
-
 
 def _text(struct):
     return struct.message.decode("utf-8", "replace")
 
 
-def _fault(status, struct, routine):
-    text = _text(struct) or \
-        _lib().korvath_status_text(status).decode("utf-8", "replace")
-    return KorvathError(text, status, routine)
-
-
-# ---- arguments --------------------------------------------------------------
-
-def _values(x, name):
-    """x as a flat, contiguous float64 array, and a flat bool array of the
-    values to keep (False where a masked array is masked), or None."""
-    if isinstance(x, (str, bytes)) or x is None:
-        raise TypeError(f"{name} must be an array of real numbers, not "
-                        f"{type(x).__name__}")
-    keep = None
-    if isinstance(x, np.ma.MaskedArray):
-        keep = ~np.ma.getmaskarray(x).ravel()
-        x = np.ma.getdata(x)
-    array = as_real_array(x, name, "an array of real numbers")
-    return np.ascontiguousarray(array).ravel(), keep, array.shape
-
-
-def _prepared(x, weights, nan_policy):
-    """x and the weights (or None) as flat float64 arrays, without the
-    values masked in either (masked arrays) and, for nan_policy="omit",
-    without NaN values of x; NaN values are refused by the library for
-    "raise"."""
-    if nan_policy not in ("raise", "omit"):
-        raise ValueError(f"nan_policy must be 'raise' or 'omit', not "
-                         f"{nan_policy!r}")
-    x, keep, shape = _values(x, "x")
-    w = None
-    if weights is not None:
-        w, keep_w, w_shape = _values(weights, "weights")
-        if w_shape != shape:
-            # one weight a value, in the value's place: weights of another
-            # shape (the transpose, a flat copy of a 2-D x) would pair values
-            # and weights by accident
-            raise ValueError(f"weights has the shape {w_shape} and x "
-                             f"{shape}: one weight a value, of x's shape")
-        if keep_w is not None:
-            keep = keep_w if keep is None else keep & keep_w
-    if nan_policy == "omit":
-        keep = ~np.isnan(x) if keep is None else keep & ~np.isnan(x)
-    if keep is not None and not keep.all():
-        x = np.ascontiguousarray(x[keep])
-        w = None if w is None else np.ascontiguousarray(w[keep])
-    return x, w
-
-
-def _refuse_not_finite(x, routine):
-    """KorvathError naming the first value of x that is not finite (in the
-    library's words), for the callers that read x before the library does."""
-    bad = np.flatnonzero(~np.isfinite(x))
-    if bad.size:
-        raise KorvathError(f"value {bad[0]} is {x[bad[0]]}: the data must be "
-                           f"finite numbers (nan_policy='omit' leaves NaN "
-                           f"out)", KorvathError.NOT_FINITE, routine)
-
-
 def _corrected_fault(status, out):
-    """The fault of a moment fit to corrected sample moments (bias=False)
+    """Raises the fault of a moment fit to corrected sample moments
+    (bias=False)
     that no distribution has: the corrected kurtosis of a small or
     light-tailed sample can fall below the boundary kurt = skew^2 + 1, or
     below 0. The library's message for a fit of such moments tells how to
     ask for a three-moment fit; here the remedy is the plain estimators."""
     m = out.sample.moments
-    return KorvathError(
-        f"the corrected sample moments (bias=False) of these "
+    report(
+        status, f"the corrected sample moments (bias=False) of these "
         f"{out.sample.count:.15g} values have no curve: kurt = {m.kurt:.9g} "
         f"is below skew^2 + 1 = {m.skew * m.skew + 1:.9g}, where no "
         "distribution lies (the corrected estimators can fall there for "
         "small or light-tailed samples); use bias=True, the sample's own "
-        "moments, which always have a curve", status,
-        "korvath_fit_data_moments", "kurt")
+        "moments, which always have a curve", "korvath_fit_data_moments",
+        argument="kurt")
 
 
 def _address(array):
@@ -290,9 +186,9 @@ class FamilyTable(tuple):
         for i, r in enumerate(self):
             mark = "* " if i == self.chosen else "  "
             family = str(r.family) if r.family is not None else "-"
-            if r.status not in (0, W_SUBSTITUTE):
+            if r.status not in RESULTS:
                 lines.append(f"{mark}{r.method:<16}{family:<8}failed: "
-                             f"{_status_text(r.status)}")
+                             f"{status_text(r.status)}")
                 continue
             beyond = f"{r.below}/{r.above}" if r.below or r.above else "-"
             lines.append(
@@ -479,16 +375,14 @@ class DataFit(_DataFitFields):
                 "bootstrap= replicates")
         n = p.size
         estimate, lower, upper = (np.empty(n) for _ in range(3))
-        status = _call("korvath_quantile_intervals")(
+        status = function("korvath_quantile_intervals")(
             ctypes.byref(self._likelihood), p.ctypes.data, n, level,
             estimate.ctypes.data, lower.ctypes.data, upper.ctypes.data)
         if status:
-            if status == KorvathError.ARGUMENT:
-                text = ("the fit has no standard errors for its estimated "
-                        "parameters (its information matrix is singular)")
-            else:
-                text = _status_text(status)
-            raise KorvathError(text, status, "korvath_quantile_intervals")
+            report(status, "the fit has no standard errors for its estimated "
+                   "parameters (its information matrix is singular)"
+                   if status == E_ARGUMENT else None,
+                   "korvath_quantile_intervals")
         return estimate, lower, upper
 
     def _bootstrap_intervals(self, p, level):
@@ -569,19 +463,6 @@ def _rebuild_goodness(fields, fitted):
     return GoodnessOfFit(*fields, fitted=fitted)
 
 
-def _status_text(status):
-    return _lib().korvath_status_text(status).decode("utf-8", "replace")
-
-
-def _call(name):
-    """The library routine name, or a KorvathError when this library has
-    none (one older than the routine)."""
-    routine = getattr(_lib(), name, None)
-    if routine is None or routine.argtypes is None:
-        raise KorvathError(f"the curve library in use has no {name}: it is "
-                           "older than this package", KorvathError.ARGUMENT,
-                           name)
-    return routine
 
 
 def _probabilities(p):
@@ -597,8 +478,6 @@ def _probabilities(p):
     return array.shape, flat
 
 
-_FAMILY_NAMES = {"normal": Family.NORMAL, "sl": Family.SL, "su": Family.SU,
-                 "sb": Family.SB}
 _LIKELIHOOD_FAMILIES = (Family.NORMAL, Family.SL, Family.SU, Family.SB)
 
 
@@ -606,7 +485,9 @@ def _family(family):
     """family (a Family, its code or its name) as one of the four families
     of the likelihood fit."""
     if isinstance(family, str):
-        found = _FAMILY_NAMES.get(family.lower())
+        # by the library's names of the families, in any case
+        found = {f.label.lower(): f for f in _LIKELIHOOD_FAMILIES}.get(
+            family.lower())
     elif isinstance(family, (int, np.integer)) and \
             not isinstance(family, (bool, np.bool_)):
         found = Family(int(family)) if int(family) in \
@@ -675,13 +556,12 @@ def _run_bootstrap(x, how, replicates, seed, threads, p, level):
     n = p.size
     lower, upper = np.empty(n), np.empty(n)
     out = BootstrapStruct()
-    status = _call("korvath_bootstrap_fit")(
+    status = function("korvath_bootstrap_fit")(
         _address(x), x.size, ctypes.byref(how), replicates, seed, threads,
         _address(p) if n else None, n, level,
         lower.ctypes.data if n else None, upper.ctypes.data if n else None,
         ctypes.byref(out))
-    if status:
-        raise _fault(status, out, "korvath_bootstrap_fit")
+    report(status, _text(out), "korvath_bootstrap_fit", stacklevel=3)
     return out, lower, upper
 
 
@@ -689,19 +569,18 @@ def _own_statistics(curve, x):
     """(ks, ad) of a curve fitted to x (NaN for a two-point curve, which
     has no normal scores)."""
     out = GofStruct()
-    status = _lib().korvath_goodness_of_fit(curve, _address(x), x.size, 1,
-                                            None, ctypes.byref(out))
+    status = function("korvath_goodness_of_fit")(
+        curve, _address(x), x.size, 1, None, ctypes.byref(out))
     if status == E_NO_TRANSFORM:
         return NAN, NAN
-    if status:
-        raise _fault(status, out, "korvath_goodness_of_fit")
+    report(status, _text(out), "korvath_goodness_of_fit")
     return out.ks, out.ad
 
 
 def _curve_log_likelihood(curve, x, w):
     out = ctypes.c_double()
-    status = _lib().korvath_log_likelihood(curve, _address(x), _address(w),
-                                           x.size, ctypes.byref(out))
+    status = function("korvath_log_likelihood")(
+        curve, _address(x), _address(w), x.size, ctypes.byref(out))
     return out.value if status == 0 else NAN
 
 
@@ -737,7 +616,7 @@ _ROW_METHODS = {(BY_MOMENTS, 0): "moments (core)",
 def _table(choice, criterion):
     rows = []
     for r in choice.table[:choice.rows]:
-        ok = r.status in (0, W_SUBSTITUTE)
+        ok = r.status in RESULTS
         curve = Curve.from_buffer_copy(r) if ok else None
         method = "likelihood" if r.method == BY_LIKELIHOOD else \
             _ROW_METHODS.get((r.method, r.exact), str(r.method))
@@ -793,13 +672,12 @@ def sample_moments(x, bias=True, weights=None, nan_policy="raise"):
     >>> korvath.sample_moments(x) == korvath.sample_moments([1, 2, 3, 4, 10])
     True
     """
-    x, w = _prepared(x, weights, nan_policy)
+    x, w = prepared_data(x, weights, nan_policy)
     out = _Sample()
-    status = _lib().korvath_sample_moments(
+    status = function("korvath_sample_moments")(
         _address(x), _address(w), x.size, PLAIN if bias else CORRECTED,
         ctypes.byref(out))
-    if status:
-        raise _fault(status, out, "korvath_sample_moments")
+    report(status, _text(out), "korvath_sample_moments")
     m = out.moments
     return Moments(m.mean, m.sd, m.skew, m.kurt)
 
@@ -815,8 +693,9 @@ def fit_data(x, method="moments", exact=True, weights=None, bias=True,
         The values (masked values left out, as in sample_moments).
     method : {"moments", "percentiles", "mle", "auto"}, optional
         "moments" (the default) fits the curve with the sample moments: the
-        exact fit of korvath.fit_exact, or with exact=False the fit of the core
-        routine jnsn_ (whose skewness and kurtosis may miss the sample's).
+        exact moment fit of korvath.fit_exact, or with exact=False the moment
+        fit in single precision (whose skewness and kurtosis may miss the
+        sample's).
         "percentiles" fits the curve through the sample's 5.8, 30, 70 and
         94.2 % points (Slifker and Shapiro 1980; no weights; ``exact`` does not
         apply: the curve passes through the four points); below 100 values
@@ -829,7 +708,8 @@ def fit_data(x, method="moments", exact=True, weights=None, bias=True,
         "auto": every fit side by side (``.table``) and the likelihood fit
         of the family with the least ``criterion``.
     exact : bool, optional
-        The exact fit (True, the default) or the core's (False).
+        The exact moment fit (True, the default) or the moment fit in
+        single precision (False).
     weights, bias, nan_policy
         As in sample_moments (weights and bias=False for the moment fit
         only). Corrected moments (bias=False) that no curve has raise a
@@ -881,7 +761,7 @@ def fit_data(x, method="moments", exact=True, weights=None, bias=True,
     if method not in ("moments", "percentiles", "mle", "auto"):
         raise ValueError(f"method must be 'moments', 'percentiles', 'mle' or "
                          f"'auto', not {method!r}")
-    exact = _flag(exact, "exact")
+    exact = flag(exact, "exact")
     if method != "moments":
         if weights is not None:
             kind = "percentile" if method == "percentiles" else \
@@ -915,7 +795,7 @@ def fit_data(x, method="moments", exact=True, weights=None, bias=True,
             _seed(seed)
     how = MethodStruct(method=BY_MOMENTS, exact=int(exact), family=-1, z=0.0,
                        lower=NAN, upper=NAN)
-    x, w = _prepared(x, weights, nan_policy)
+    x, w = prepared_data(x, weights, nan_policy)
     if method in ("moments", "percentiles"):
         result, how = _fit_by_sample(x, w, method, exact, bias, how)
     elif method == "mle":
@@ -963,23 +843,20 @@ def _fit_by_sample(x, w, method, exact, bias, how):
     method."""
     out = DataFitStruct()
     if method == "moments":
-        status = _lib().korvath_fit_data_moments(
+        status = function("korvath_fit_data_moments")(
             _address(x), _address(w), x.size, PLAIN if bias else CORRECTED,
             1 if exact else 0, ctypes.byref(out))
         routine = "korvath_fit_data_moments"
     else:
-        status = _lib().korvath_fit_data_percentiles(
+        status = function("korvath_fit_data_percentiles")(
             _address(x), x.size, 0.0, None, ctypes.byref(out))
         routine = "korvath_fit_data_percentiles"
         how.method = BY_PERCENTILES
-    if status not in (0, W_SUBSTITUTE):
-        if method == "moments" and not bias and \
-                status in (E_NEGATIVE_KURT, E_IMPOSSIBLE):
-            raise _corrected_fault(status, out)
-        raise _fault(status, out, routine)
+    if method == "moments" and not bias and \
+            status in (E_NEGATIVE_KURT, E_IMPOSSIBLE):
+        _corrected_fault(status, out)
     curve = Curve.from_buffer_copy(out)
-    if status == W_SUBSTITUTE:
-        warnings.warn(SubstituteCurveWarning(_text(out), curve), stacklevel=3)
+    report(status, _text(out), routine, curve=curve, stacklevel=3)
     if method == "moments" and exact and not out.converged:
         result = ExactFit(curve, False, out.iterations, out.max_error,
                           status == W_SUBSTITUTE, _text(out))
@@ -1029,15 +906,14 @@ def _fit_by_likelihood(x, family, bounds, threshold, how):
     fit = LikelihoodFitStruct()
     if known is None:
         routine = "korvath_fit_mle"
-        status = _call(routine)(_address(x), x.size, int(family), None,
+        status = function(routine)(_address(x), x.size, int(family), None,
                                 ctypes.byref(fit))
     else:
         routine = "korvath_fit_mle_known"
-        status = _call(routine)(_address(x), x.size, int(family), known[0],
+        status = function(routine)(_address(x), x.size, int(family), known[0],
                                 known[1], ctypes.byref(fit))
         how.lower, how.upper = known
-    if status:
-        raise _fault(status, fit.fit, routine)
+    report(status, _text(fit.fit), routine, stacklevel=3)
     how.method, how.family = BY_LIKELIHOOD, int(family)
     curve, fields = _likelihood_fields(fit, "mle")
     _warn_fallback(fit, curve)
@@ -1046,11 +922,10 @@ def _fit_by_likelihood(x, family, bounds, threshold, how):
 
 def _fit_by_choice(x, criterion, how):
     choice = ChoiceStruct()
-    status = _call("korvath_choose_family")(
+    status = function("korvath_choose_family")(
         _address(x), x.size, AIC if criterion == "aic" else BIC, None,
         ctypes.byref(choice))
-    if status:
-        raise _fault(status, choice, "korvath_choose_family")
+    report(status, _text(choice), "korvath_choose_family", stacklevel=3)
     how.method, how.family = BY_LIKELIHOOD, -1
     best = LikelihoodFitStruct.from_buffer_copy(choice.best)
     curve, fields = _likelihood_fields(best, "auto")
@@ -1094,16 +969,15 @@ def log_likelihood(curve, x, weights=None, nan_policy="raise"):
     if not isinstance(curve, Curve):
         raise TypeError(f"curve must be a korvath.Curve, not "
                         f"{type(curve).__name__}")
-    x, w = _prepared(x, weights, nan_policy)
-    _refuse_not_finite(x, "korvath_log_likelihood")
+    x, w = prepared_data(x, weights, nan_policy)
+    refuse_not_finite(x, "korvath_log_likelihood")
     out = ctypes.c_double()
-    status = _lib().korvath_log_likelihood(curve, _address(x), _address(w),
-                                           x.size, ctypes.byref(out))
+    status = function("korvath_log_likelihood")(
+        curve, _address(x), _address(w), x.size, ctypes.byref(out))
     if status:
-        text = _lib().korvath_status_text(status).decode("utf-8", "replace")
-        if w is not None and status == KorvathError.ARGUMENT:
-            text = "weights must be finite and not negative"
-        raise KorvathError(text, status, "korvath_log_likelihood")
+        report(status, "weights must be finite and not negative"
+               if w is not None and status == E_ARGUMENT else None,
+               "korvath_log_likelihood")
     return out.value
 
 
@@ -1146,17 +1020,16 @@ def goodness_of_fit(curve, x, *, fitted=_REQUIRED, nan_policy="raise"):
             "goodness_of_fit() needs fitted=True or fitted=False: whether the "
             "curve was fitted to these data (its p-values hold only for a "
             "curve fixed in advance)")
-    fitted = _flag(fitted, "fitted")
+    fitted = flag(fitted, "fitted")
     if not isinstance(curve, Curve):
         raise TypeError(f"curve must be a korvath.Curve, not "
                         f"{type(curve).__name__}")
-    x, _ = _prepared(x, None, nan_policy)
+    x, _ = prepared_data(x, None, nan_policy)
     out = GofStruct()
-    status = _lib().korvath_goodness_of_fit(
+    status = function("korvath_goodness_of_fit")(
         curve, _address(x), x.size, 1 if fitted else 0, None,
         ctypes.byref(out))
-    if status:
-        raise _fault(status, out, "korvath_goodness_of_fit")
+    report(status, _text(out), "korvath_goodness_of_fit")
     return GoodnessOfFit(out.ks, out.ks_pvalue, out.ad, out.ad_pvalue,
                          int(out.count), out.below, out.above, fitted=fitted)
 
@@ -1170,12 +1043,14 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
 
     The figure is a matplotlib.figure.Figure of its own, not one of pyplot's:
     no call leaves a figure open (a notebook shows the returned figure; a
-    script saves it with ``path`` or ``fig.savefig``). The histogram has at
-    most 400 bins, however far an outlier lies. Data far from 0 keep readable
-    ticks: about an offset written out in full ("+1000000000" for 1e9 +
-    noise), and where the spread is below 1e-12 of the values, which
-    matplotlib cannot resolve, as x minus a round origin named in the axis
-    label. Needs matplotlib.
+    script saves it with ``path`` or ``fig.savefig``). Its numbers are those
+    of every picture of a fit (the korvath command's too): the histogram has
+    at most 400 bins, however far an outlier lies, and the probability plot
+    shows at most 2000 order statistics, evenly spaced by rank. Data far from
+    0 keep readable ticks: about an offset written out in full
+    ("+1000000000" for 1e9 + noise), and where the spread is below 1e-12 of
+    the values, which matplotlib cannot resolve, as x minus a round origin
+    named in the axis label. Needs matplotlib.
 
     Parameters
     ----------
@@ -1213,28 +1088,22 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
     from matplotlib.figure import Figure
 
     target = None if path is None else _picture_target(path)
-    x, _ = _prepared(x, None, nan_policy)
+    x, _ = prepared_data(x, None, nan_policy)
     if x.size == 0:
         raise ValueError("x has no values")
-    _refuse_not_finite(x, "plot_fit")
-    lo, hi = float(x.min()), float(x.max())
-    origin, origin_text = _origin(lo, hi)
+    refuse_not_finite(x, "plot_fit")
+    picture = _picture(curve, x)
+    origin, origin_text = _origin(float(x.min()), float(x.max()))
     fig = Figure(figsize=(11, 4.4))
     left, right = fig.subplots(1, 2)
-    # The histogram as a density, (count / n) / width: n times a width of
-    # 1e306 would overflow in matplotlib's own density=True.
-    counts, edges = np.histogram(x - origin, bins=_bins(x))
-    heights = counts / x.size / np.diff(edges)
-    left.bar(edges[:-1], heights, width=np.diff(edges), align="edge",
-             color="#c6d7ea", edgecolor="#5a7fa8", linewidth=0.6,
-             label="data")
+    _histogram_bars(left, picture, x.size, origin, linewidth=0.6)
     left.xaxis.set_major_formatter(_offset_formatter())
     if origin_text:
         left.set_xlabel(origin_text)
     if curve.family == Family.TWO_POINT:
-        _two_point_panels(curve, x, origin, left, right)
+        _two_point_panels(curve, x, picture, origin, left, right)
     else:
-        _continuous_panels(curve, x, lo, hi, origin, left, right)
+        _continuous_panels(picture, origin, left, right)
     fig.suptitle(str(curve))
     fig.tight_layout()
     if target is not None:
@@ -1298,50 +1167,70 @@ def _save_picture(fig, path, fmt):
         raise
 
 
-def _continuous_panels(curve, x, lo, hi, origin, left, right):
-    margin = 0.05 * (hi - lo)
+def _picture(curve, x):
+    """The numbers of the picture of curve over the values x (finite, at
+    least one), from one library call."""
+    out = PictureStruct()
+    status = function("korvath_picture_numbers")(
+        curve, _address(x), x.size, None, ctypes.byref(out))
+    report(status, _text(out), "korvath_picture_numbers", stacklevel=3)
+    return out
+
+
+def _histogram_bars(ax, picture, n, origin, linewidth):
+    """The picture's histogram as a density, (count / n) / width (n times a
+    width of 1e306 would overflow in matplotlib's own density=True)."""
+    bins = picture.bins
+    edges = np.array(picture.edges[:bins + 1]) - origin
+    widths = np.diff(edges)
+    heights = np.array(picture.counts[:bins]) / n / widths
+    ax.bar(edges[:-1], heights, width=widths, align="edge", color="#c6d7ea",
+           edgecolor="#5a7fa8", linewidth=linewidth, label="data")
+
+
+def _probability_points(picture):
+    """(expected normal quantiles, normal scores, values not shown) of the
+    picture's probability plot."""
+    points = picture.points
+    return (np.array(picture.expected[:points]),
+            np.array(picture.scores[:points]),
+            int(picture.below + picture.above))
+
+
+def _hidden_text(hidden):
+    return (f"{hidden} value{'s' if hidden > 1 else ''} beyond the curve's "
+            "range not shown")
+
+
+def _continuous_panels(picture, origin, left, right):
     # the density only inside the curve's support, from its ends on
-    lower, upper = curve.support()
-    grid = np.clip(np.linspace(lo - margin, hi + margin, 400), lower, upper)
-    grid = np.unique(grid)
-    density = np.nan_to_num(curve.pdf(grid), nan=0.0, posinf=0.0)
-    left.plot(grid - origin, density, color="#c0392b", linewidth=2,
-              label="fitted curve")
+    left.plot(np.array(picture.grid) - origin, np.array(picture.density),
+              color="#c0392b", linewidth=2, label="fitted curve")
     left.set_ylabel("density")
     left.set_title("Histogram and fitted density")
     left.legend(frameon=False)
-    z = np.sort(curve.normal_score(x))
-    n = z.size
-    # The plotting positions (i + 1/2) / n of the order statistics; for many
-    # values 2000 of them.
-    index = np.arange(n) if n <= 20000 else \
-        np.linspace(0, n - 1, 2000).astype(np.int64)
-    standard_normal = Curve(Family.NORMAL, 0.0, 1.0, 0.0, 0.0)
-    expected = standard_normal.ppf((index + 0.5) / n)
-    z = z[index]
-    shown = np.isfinite(z)
-    right.plot(expected[shown], z[shown], ".", color="#2c5d8f", markersize=4,
-               label="data")
-    if shown.any():
-        a = min(expected[shown][0], z[shown][0])
-        b = max(expected[shown][-1], z[shown][-1])
+    expected, z, hidden = _probability_points(picture)
+    right.plot(expected, z, ".", color="#2c5d8f", markersize=4, label="data")
+    if z.size:
+        a = min(expected[0], z[0])
+        b = max(expected[-1], z[-1])
         right.plot([a, b], [a, b], "--", color="#c0392b", linewidth=1.2,
                    label="standard normal")
-    hidden = int((~shown).sum())
     right.set_xlabel("expected normal quantile" + (
-        f"\n{hidden} value{'s' if hidden > 1 else ''} beyond the curve's "
-        "range not shown"
-        if hidden else ""))
+        "\n" + _hidden_text(hidden) if hidden else ""))
     right.set_ylabel("normal score of the data under the curve")
     right.set_title("Normal probability plot of the normal scores")
     right.legend(frameon=False, loc="upper left")
 
 
-def _two_point_panels(curve, x, origin, left, right):
-    values = sorted({curve.xi, curve.lambda_})
+def _two_point_panels(curve, x, picture, origin, left, right):
+    values = sorted({picture.grid[0], picture.grid[1]})
+    masses = {}
+    for value, mass in zip(picture.grid[:2], picture.density[:2]):
+        masses[value] = masses.get(value, 0.0) + mass
     for value in values:
         left.axvline(value - origin, color="#c0392b", linewidth=2,
-                     label=f"mass {curve.pdf(value):.4g} at {value:.6g}")
+                     label=f"mass {masses[value]:.4g} at {value:.6g}")
     left.set_ylabel("density of the data")
     left.set_title("Histogram and the fitted two-point curve")
     left.legend(frameon=False)
@@ -1380,27 +1269,6 @@ def _origin(lo, hi):
     origin = float(text)
     sign = "\N{MINUS SIGN}" if origin > 0 else "+"
     return origin, f"x {sign} {text.lstrip('-')}"
-
-
-_MOST_BINS = 400
-
-
-def _bins(x):
-    """The histogram's bins: the Freedman-Diaconis width, but at most
-    _MOST_BINS of them (a far outlier would otherwise ask for billions) and
-    at least two steps of a double wide (data of 1e9 + 1e-7 noise take a
-    few values, and narrower bins would have edges that round together)."""
-    lo, hi = float(x.min()), float(x.max())
-    span = hi - lo
-    if not (span > 0 and np.isfinite(span)):
-        return 1
-    step = float(np.spacing(max(abs(lo), abs(hi))))
-    most = min(_MOST_BINS, max(1, int(span / (2 * step))))
-    q1, q3 = np.percentile(x, [25.0, 75.0])
-    width = 2.0 * (q3 - q1) / np.cbrt(x.size)
-    if not width > 0:
-        return min(10, most)
-    return int(min(max(np.ceil(span / width), 1), most))
 
 
 def _offset_formatter():

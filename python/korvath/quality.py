@@ -29,22 +29,22 @@ checks arguments, makes the library's calls and wraps the results.
 """
 
 import ctypes
-import threading
 import warnings
 from typing import NamedTuple, Optional
 
 import numpy as np
 
 from ._curve import Curve, Family, _shown
-from ._errors import FitWarning, KorvathError
-from ._inputs import real_scalar
-from ._library import (BootstrapStruct, CapabilityStruct, CurveStruct,
+from ._errors import E_ARGUMENT, E_NO_CURVE, FitWarning, KorvathError, \
+    report
+from ._inputs import prepared_data, real_scalar, refuse_not_finite
+from ._library import (PICTURE_POINTS, BootstrapStruct, CapabilityStruct,
                        MethodStruct, NormalityStruct, TransformationStruct,
-                       TransformRowStruct, library)
+                       TransformRowStruct, function, status_text)
 from .data import (BY_LIKELIHOOD, BY_MAXIMUM, DataFit, QuantileIntervals,
-                   _address, _bins, _offset_formatter, _origin,
-                   _picture_target, _prepared, _refuse_not_finite,
-                   _replicates, _save_picture, _seed, fit_data)
+                   _address, _hidden_text, _histogram_bars, _offset_formatter,
+                   _origin, _picture, _picture_target, _probability_points,
+                   _replicates, _save_picture, _seed, _text, fit_data)
 
 __all__ = ["Capability", "NormalityTest", "Transformation", "TransformRow",
            "TransformTable", "capability", "johnson_transform",
@@ -56,55 +56,7 @@ DEFAULT_GRID = (0.25, 1.25, 0.01)
 # The most points of the search's grid (the library refuses more).
 MOST_POINTS = 100000
 
-_P, _N, _D = ctypes.c_void_p, ctypes.c_size_t, ctypes.c_double
-_C = ctypes.POINTER(CurveStruct)
-_SIGNATURES = {
-    "korvath_normality_test": [_P, _N, _P, _P],
-    "korvath_johnson_transform": [_P, _N, _D, _D, _D, _D, _P, _P, _N, _P],
-    "korvath_process_capability": [_C, _P, _N, _D, _D, _D, _P],
-    "korvath_capability_intervals": [_P, _D, _D, _D, _D, _P, _P, _P],
-    "korvath_bootstrap_capability": [_P, _N, _P, _N, ctypes.c_uint64,
-                                     ctypes.c_int, _D, _D, _D, _D, _P, _P,
-                                     _P],
-}
 BY_TRANSFORM = 3
-_bind_lock = threading.Lock()
-_bound = None
-
-
-def _routine(name):
-    """The library's routine name, bound; a KorvathError when the library
-    in use is older than it."""
-    global _bound
-    if _bound is None:
-        with _bind_lock:
-            if _bound is None:
-                handle = library()
-                for routine_name, argtypes in _SIGNATURES.items():
-                    routine = getattr(handle, routine_name, None)
-                    if routine is not None:
-                        routine.argtypes = argtypes
-                        routine.restype = ctypes.c_int
-                _bound = handle
-    routine = getattr(_bound, name, None)
-    if routine is None or routine.argtypes is None:
-        raise KorvathError(f"the curve library in use has no {name}: it is "
-                           "older than this package", KorvathError.ARGUMENT,
-                           name)
-    return routine
-
-
-def _text(struct):
-    return struct.message.decode("utf-8", "replace")
-
-
-def _status_text(status):
-    return library().korvath_status_text(status).decode("utf-8", "replace")
-
-
-def _fault(status, struct, routine):
-    return KorvathError(_text(struct) or _status_text(status), status,
-                        routine)
 
 
 def _g(value, digits=4):
@@ -136,10 +88,9 @@ class NormalityTest(NamedTuple):
 
 def _normality(x):
     out = NormalityStruct()
-    status = _routine("korvath_normality_test")(_address(x), x.size, None,
+    status = function("korvath_normality_test")(_address(x), x.size, None,
                                                 ctypes.byref(out))
-    if status:
-        raise _fault(status, out, "korvath_normality_test")
+    report(status, _text(out), "korvath_normality_test", stacklevel=3)
     return NormalityTest(out.ad, out.ad_modified, out.pvalue, out.mean,
                          out.sd, int(out.count))
 
@@ -168,7 +119,7 @@ def normality_test(x, nan_policy="raise"):
     >>> korvath.normality_test(x).pvalue > 0.01
     True
     """
-    x, _ = _prepared(x, None, nan_policy)
+    x, _ = prepared_data(x, None, nan_policy)
     return _normality(x)
 
 
@@ -215,7 +166,7 @@ class TransformTable(tuple):
             family = str(r.family) if r.family is not None else "-"
             head = f"{mark}{r.z:>6.3f}  {family:<8}"
             if r.curve is None:
-                lines.append(head + f"no curve: {_status_text(r.status)}")
+                lines.append(head + f"no curve: {status_text(r.status)}")
             elif not r.valid:
                 lines.append(head + f"{'-':>11}{'-':>11}  invalid: a value "
                              "on or beyond a bound")
@@ -339,19 +290,17 @@ def _search(x, criterion, grid, table):
     size = int(span) + 2 if table else 0
     rows = (TransformRowStruct * size)() if size else None
     out = TransformationStruct()
-    status = _routine("korvath_johnson_transform")(
+    status = function("korvath_johnson_transform")(
         _address(x), x.size, criterion, z_from, z_to, z_step, None,
         ctypes.addressof(rows) if size else None, size, ctypes.byref(out))
-    if status:
-        raise _fault(status, out, "korvath_johnson_transform")
+    report(status, _text(out), "korvath_johnson_transform", stacklevel=3)
     curve = Curve.from_buffer_copy(out.curve) if out.valid else None
     chosen_table = None
     if table:
         if out.candidates > size:  # cannot happen: the grid is counted above
-            raise KorvathError(f"the search has {out.candidates} candidates "
-                               f"and room was made for {size}",
-                               KorvathError.ARGUMENT,
-                               "korvath_johnson_transform")
+            report(E_ARGUMENT, f"the search has {out.candidates} candidates "
+                   f"and room was made for {size}",
+                   "korvath_johnson_transform")
         made, chosen = [], None
         for i, r in enumerate(rows[:out.candidates]):
             c = Curve.from_buffer_copy(r.curve) if r.status == 0 else None
@@ -419,7 +368,7 @@ def johnson_transform(x, criterion=DEFAULT_CRITERION, z=DEFAULT_GRID,
     if not isinstance(table, (bool, np.bool_)):
         raise TypeError(f"table must be True or False, not "
                         f"{type(table).__name__}")
-    x, _ = _prepared(x, None, nan_policy)
+    x, _ = prepared_data(x, None, nan_policy)
     return _search(x, criterion, grid, bool(table))
 
 
@@ -588,7 +537,7 @@ def _quietly(function, *args, **kwargs):
 
 
 def _tail():
-    return library().korvath_normal_cdf(-3.0)
+    return function("korvath_normal_cdf")(-3.0)
 
 
 _INDEX_NAMES = ("Pp", "Ppk", "Ppl", "Ppu", "Ppm")
@@ -601,7 +550,7 @@ def _index_intervals(fit, lsl, usl, target, level):
     if struct is None or struct.estimator != BY_MAXIMUM:
         return None
     estimate, lower, upper = ((ctypes.c_double * 5)() for _ in range(3))
-    status = _routine("korvath_capability_intervals")(
+    status = function("korvath_capability_intervals")(
         ctypes.byref(struct), lsl, usl, target, level, estimate, lower,
         upper)
     if status:
@@ -667,9 +616,8 @@ def _choose(x, curve, family, criterion, grid):
     t = _search(x, criterion, grid, False)
     if curve == "transform":
         if t.curve is None:
-            raise KorvathError(f"curve='transform': {t.message}",
-                               KorvathError.NO_CURVE,
-                               "korvath_johnson_transform")
+            report(E_NO_CURVE, f"curve='transform': {t.message}",
+                   "korvath_johnson_transform")
         if not t.adequate:
             warnings.warn(FitWarning(
                 f"curve='transform': the transformation is not adequate "
@@ -721,11 +669,10 @@ def _bootstrap_intervals(x, source, fitted, lsl, usl, target, level,
                        lower=NAN, upper=NAN)
     lower, upper = (ctypes.c_double * 5)(), (ctypes.c_double * 5)()
     out = BootstrapStruct()
-    status = _routine("korvath_bootstrap_capability")(
+    status = function("korvath_bootstrap_capability")(
         _address(x), x.size, ctypes.byref(how), replicates, seed, 0, lsl, usl,
         target, level, lower, upper, ctypes.byref(out))
-    if status:
-        raise _fault(status, out, "korvath_bootstrap_capability")
+    report(status, _text(out), "korvath_bootstrap_capability", stacklevel=3)
     if out.failed:
         warnings.warn(FitWarning(f"the bootstrap: {_text(out)}"),
                       stacklevel=3)
@@ -818,16 +765,15 @@ def capability(x, lsl=None, usl=None, target=None, curve=None,
         raise ValueError(f"level = {level!r}: it must lie strictly between "
                          "0 and 1")
     replicates = _replicates(bootstrap)
-    x, _ = _prepared(x, None, nan_policy)
-    _refuse_not_finite(x, "korvath_process_capability")
+    x, _ = prepared_data(x, None, nan_policy)
+    refuse_not_finite(x, "korvath_process_capability")
     used, source, reason, t, fitted, normality = _choose(
         x, curve, family, criterion, _grid(DEFAULT_GRID))
     out = CapabilityStruct()
-    status = _routine("korvath_process_capability")(
+    status = function("korvath_process_capability")(
         used, _address(x), x.size, lsl_value, usl_value, target_value,
         ctypes.byref(out))
-    if status:
-        raise _fault(status, out, "korvath_process_capability")
+    report(status, _text(out), "korvath_process_capability", stacklevel=3)
     # the normal scores under the curve: the data after the transformation
     after = None
     if np.isfinite(out.score_sd):
@@ -894,17 +840,18 @@ def plot_capability(result, x, path=None, nan_policy="raise"):
     from matplotlib.figure import Figure
 
     target = None if path is None else _picture_target(path)
-    x, _ = _prepared(x, None, nan_policy)
-    _refuse_not_finite(x, "plot_capability")
+    x, _ = prepared_data(x, None, nan_policy)
+    refuse_not_finite(x, "plot_capability")
     if x.size != result.n:
         raise ValueError(f"x has {x.size} values and the capability study "
                          f"{result.n}: give the data of the study")
     curve = result.curve
+    picture = _picture(curve, x)
     fig = Figure(figsize=(15, 4.8))
     left, middle, right = fig.subplots(1, 3)
-    _histogram_panel(left, result, curve, x)
+    _histogram_panel(left, result, curve, x, picture)
     _before_panel(middle, result, x)
-    _after_panel(right, result, curve, x)
+    _after_panel(right, result, picture)
     k = [f"Pp {result.pp:.3g}" if np.isfinite(result.pp) else None,
          f"Ppk {result.ppk:.3g}",
          f"Ppm {result.ppm:.3g}" if np.isfinite(result.ppm) else None,
@@ -946,7 +893,7 @@ def _spread(x):
     return span / 6 if span > 0 else 0.0
 
 
-def _histogram_panel(ax, result, curve, x):
+def _histogram_panel(ax, result, curve, x, picture):
     lo, hi = float(x.min()), float(x.max())
     span = hi - lo
     marks = _limits(result)
@@ -958,13 +905,12 @@ def _histogram_panel(ax, result, curve, x):
     a, b = min([lo] + near + points), max([hi] + near + points)
     origin, origin_text = _origin(a, b)
     margin = 0.05 * (b - a)
-    counts, edges = np.histogram(x - origin, bins=_bins(x))
-    heights = counts / x.size / np.diff(edges)
     # (edges on hundreds of narrow bars would paint them dark)
-    ax.bar(edges[:-1], heights, width=np.diff(edges), align="edge",
-           color="#c6d7ea", edgecolor="#5a7fa8",
-           linewidth=0.6 if heights.size <= 100 else 0.0, label="data")
-    lower, upper = curve.support()
+    _histogram_bars(ax, picture, x.size, origin,
+                    linewidth=0.6 if picture.bins <= 100 else 0.0)
+    # the density over the whole axis, which reaches the limits beyond the
+    # data (the picture's own density covers the data's range)
+    lower, upper = picture.lower, picture.upper
     grid = np.unique(np.clip(np.linspace(a - margin, b + margin, 600),
                              lower, upper))
     density = np.nan_to_num(curve.pdf(grid), nan=0.0, posinf=0.0)
@@ -1000,10 +946,11 @@ def _histogram_panel(ax, result, curve, x):
 
 
 def _positions(n):
-    """The indices shown (all, or 2000 spread over many values) and the
-    expected normal quantiles of their plotting positions (i + 1/2) / n."""
-    index = np.arange(n) if n <= 20000 else \
-        np.linspace(0, n - 1, 2000).astype(np.int64)
+    """The indices shown (all, or PICTURE_POINTS spread over many values, as
+    in the picture's own probability plot) and the expected normal
+    quantiles of their plotting positions (i + 1/2) / n."""
+    index = np.arange(n) if n <= PICTURE_POINTS else \
+        np.linspace(0, n - 1, PICTURE_POINTS).astype(np.int64)
     standard = Curve(Family.NORMAL, 0.0, 1.0, 0.0, 0.0)
     return index, standard.ppf((index + 0.5) / n)
 
@@ -1042,14 +989,11 @@ def _before_panel(ax, result, x):
     ax.legend(frameon=False, loc="upper left", fontsize=8)
 
 
-def _after_panel(ax, result, curve, x):
-    z = np.sort(curve.normal_score(x))
-    index, expected = _positions(z.size)
-    z = z[index]
-    shown = np.isfinite(z)
-    ax.plot(expected[shown], z[shown], ".", color="#2c5d8f", markersize=4,
+def _after_panel(ax, result, picture):
+    expected, z, hidden = _probability_points(picture)
+    ax.plot(expected, z, ".", color="#2c5d8f", markersize=4,
             label="normal scores")
-    if shown.any() and np.isfinite(result.score_sd):
+    if z.size and np.isfinite(result.score_sd):
         ends = np.array([expected[0], expected[-1]])
         ax.plot(ends, result.score_mean + result.score_sd * ends, "--",
                 color="#c0392b", linewidth=1.2,
@@ -1065,10 +1009,8 @@ def _after_panel(ax, result, curve, x):
             notes.append(f"{name} beyond the curve's range (score {value})")
         elif np.isfinite(value):
             notes.append(f"{name} at score {value:.3g}, off the axis")
-    hidden = int((~shown).sum())
     if hidden:
-        notes.append(f"{hidden} value{'s' if hidden > 1 else ''} beyond the "
-                     "curve's range not shown")
+        notes.append(_hidden_text(hidden))
     ax.set_xlabel("\n".join(["expected normal quantile"] + notes))
     ax.set_ylabel("normal score under the curve")
     title = "After: normal scores under the curve"

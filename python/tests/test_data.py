@@ -202,6 +202,26 @@ class PlotFit(unittest.TestCase):
         with self.assertRaises(TypeError):
             data.plot_fit("SU", x)
 
+    def test_the_numbers_are_the_pictures_of_every_host(self):
+        # many values: the probability plot shows the command's 2000 order
+        # statistics, the smallest and largest among them, and the bars hold
+        # what numpy.histogram counts between their edges
+        curve = data.fit_data(GAMMA).curve
+        x = curve.rvs(30000, random_state=4)
+        figure = data.plot_fit(curve, x)
+        self.addCleanup(__import__("matplotlib.pyplot").pyplot.close, figure)
+        bars, line = figure.axes[0].patches, figure.axes[1].get_lines()[0]
+        self.assertEqual(len(line.get_xdata()), 2000)
+        scores = np.sort(curve.normal_score(x))
+        self.assertEqual(line.get_ydata()[0], scores[0])
+        self.assertEqual(line.get_ydata()[-1], scores[-1])
+        edges = np.array([b.get_x() for b in bars] +
+                         [bars[-1].get_x() + bars[-1].get_width()])
+        counts = np.array([b.get_height() * b.get_width() for b in bars]) * \
+            x.size
+        np.testing.assert_allclose(counts, np.histogram(x, edges)[0],
+                                   rtol=1e-9)
+
     def test_writes_a_png(self):
         curve = data.fit_data(GAMMA, method="percentiles").curve
         with tempfile.TemporaryDirectory() as d:

@@ -313,8 +313,8 @@ class Docs(unittest.TestCase):
     def test_module_examples(self):
         # the Examples sections of the modules, the functions and the Curve
         # methods, with korvath and numpy (as np) at hand
-        from korvath import _curve, _fit
-        for module in (korvath, _curve, _fit, korvath.data):
+        from korvath import _curve, _curves, _fit
+        for module in (korvath, _curve, _curves, _fit, korvath.data):
             with self.subTest(module=module.__name__):
                 result = doctest.testmod(
                     module, extraglobs={"korvath": korvath, "np": np},

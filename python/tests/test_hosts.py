@@ -1,8 +1,10 @@
 """The Python layer gives the curves that the R package and the C library
-give for the same moments: the table tests/data/host_fits.csv, which the R
-tests read too, written by r/tools/host_fits.c from the C library."""
+give for the same moments: the agreement table
+tests/data/agreement/host_fits.csv, which the R tests read too, written by
+tools/agreement/host_fits.c from the C library."""
 
 import ctypes
+import os
 import unittest
 import warnings
 
@@ -20,7 +22,7 @@ class SameCurvesAsTheOtherHosts(unittest.TestCase):
         # fit "moments" is the core's fit (exact=False), "three" the
         # three-moment fit, "exact" the exact fit, which fit() gives by
         # default; the parameters are the C library's doubles, in 17 digits
-        rows = read_table("host_fits.csv")
+        rows = read_table(os.path.join("agreement", "host_fits.csv"))
         self.assertGreater(len(rows), 5)
         for row in rows:
             mean, sd, skew = (float(row[k]) for k in ("mean", "sd", "skew"))

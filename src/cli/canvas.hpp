@@ -67,7 +67,7 @@ class Canvas {
   int dirty_x0_ = 0, dirty_y0_ = 0, dirty_x1_ = 0, dirty_y1_ = 0;
 };
 
-enum class Align { left, centre, right };
+using layout::Align;
 
 // DejaVu Sans through FreeType. Sizes are in points at 100 dots per inch, the
 // scale of a matplotlib figure saved at dpi = 100.

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command.hpp"
 #include "format.hpp"
 #include "korvath_curves.h"
 #include "korvath_data.h"
@@ -128,23 +129,12 @@ const char* const capability_help =
 
 namespace {
 
-enum : int {
-  exit_ok = 0,
-  exit_no_curve = 1,
-  exit_usage = 2,
-  exit_data = 3,
-  exit_plot = 4,
-};
-
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // The least sample of the normality test (korvath_normality_test).
 constexpr std::size_t least_values = 8;
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr,
-               "korvath capability: %s\n(see 'korvath capability --help')\n",
-               what.c_str());
-  return exit_usage;
+  return cli::usage_error("capability", what);
 }
 
 // A whole argument as a finite double.
@@ -181,27 +171,13 @@ struct Options {
 // Reads the command line into o; returns -1 when it is good, else the exit
 // code of the usage error (already reported).
 int parse_options(int argc, char** argv, Options* o) {
-  bool have_file = false, only_files = false;
+  bool have_file = false;
   bool seen_criterion = false, seen_curve = false, seen_plot = false;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!only_files && arg == "--") {
-      only_files = true;
-      continue;
-    }
-    const std::size_t eq = arg.find('=');
-    const bool joined =
-        !only_files && arg.rfind("--", 0) == 0 && eq != std::string::npos;
-    const std::string a = joined ? arg.substr(0, eq) : arg;
-    const auto value = [&](std::string* v) {
-      if (joined) {
-        *v = arg.substr(eq + 1);
-        return true;
-      }
-      if (i + 1 >= argc) return false;
-      *v = argv[++i];
-      return true;
-    };
+  Arguments args(argc, argv);
+  while (args.next()) {
+    const std::string& a = args.option();
+    const bool joined = args.joined();
+    const auto value = [&](std::string* v) { return args.value(v); };
     // A number option: its value a finite number, given once.
     const auto limit = [&](const char* name, double* v, bool* seen) {
       std::string text;
@@ -222,14 +198,7 @@ int parse_options(int argc, char** argv, Options* o) {
       return -1;
     };
     int code = -1;
-    if (only_files || a.size() < 2 || a[0] != '-') {
-      if (have_file) {
-        return usage_error("one FILE only; '" + printable(arg) +
-                           "' is a second");
-      }
-      o->file = arg;
-      have_file = true;
-    } else if (a == "--lsl") {
+    if (a == "--lsl") {
       code = limit("--lsl", &o->lsl, &o->has_lsl);
     } else if (a == "--usl") {
       code = limit("--usl", &o->usl, &o->has_usl);
@@ -318,10 +287,8 @@ int parse_options(int argc, char** argv, Options* o) {
       o->digits = static_cast<int>(d);
       o->digits_given = true;
     } else if (std::string problem;
-               read_option(a, joined, value, &o->read, &problem)) {
-      if (!problem.empty()) return usage_error(problem);
-    } else {
-      return usage_error("unknown option '" + printable(arg) + "'");
+               !args.rest(&o->file, &have_file, &o->read, &problem)) {
+      return usage_error(problem);
     }
     if (code >= 0) return code;
   }
@@ -484,76 +451,26 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
   d.target = o.target;
   PlotData& h = d.histogram;
   h.xlabel = xlabel;
-  const double ends_p[2] = {0, 1};
-  double ends[2];
-  if (korvath_ppf(&c, ends_p, ends, 2) == KORVATH_OK) {
-    h.lower = ends[0];
-    h.upper = ends[1];
-  }
-  // Histogram: bins of Freedman and Diaconis' width 2 IQR / n^(1/3), 10 to
-  // 100 of them, as korvath data draws it.
-  double quartiles[2] = {0.25, 0.75};
-  korvath_sample_quantiles(x.data(), n, quartiles, quartiles, 2, nullptr);
-  const double fd =
-      2 * (quartiles[1] - quartiles[0]) / std::cbrt(static_cast<double>(n));
-  std::size_t bins =
-      fd > 0 ? static_cast<std::size_t>(std::min(100.0, std::ceil(span / fd)))
-             : 100;
-  bins = std::max<std::size_t>(10, bins);
-  const double width = span / static_cast<double>(bins);
-  h.edges.resize(bins + 1);
-  for (std::size_t i = 0; i <= bins; ++i) {
-    h.edges[i] = lo + width * static_cast<double>(i);
-  }
-  h.edges[bins] = hi;
-  h.counts.assign(bins, 0);
-  for (const double v : x) {
-    auto k = static_cast<std::size_t>((v - lo) / width);
-    if (k >= bins) k = bins - 1;
-    h.counts[k] += 1;
-  }
-  // The density across the view and 5 % beyond, at 600 points, each inside
-  // the curve's support.
-  const std::size_t g = 600;
-  const double start = view_lo - 0.05 * view;
-  const double step = view * 1.1 / static_cast<double>(g - 1);
-  h.grid.resize(g);
-  for (std::size_t i = 0; i < g; ++i) {
-    h.grid[i] = std::fmin(
-        std::fmax(start + step * static_cast<double>(i), h.lower), h.upper);
-  }
-  h.density.resize(g);
-  if (korvath_pdf(&c, h.grid.data(), h.density.data(), g) != KORVATH_OK) {
-    *error = "--plot: the curve has no density";
+  // The histogram, the density and the probability plot of the scores
+  // under the curve; the plot of the data themselves is the same under the
+  // normal curve z = x, whose scores are the values.
+  std::size_t below = 0, above = 0;
+  if (!picture_numbers(c, x, &h, &below, &above, error)) return false;
+  const std::size_t beyond = below + above;
+  d.after.expected = std::move(h.expected);
+  d.after.values = std::move(h.scores);
+  PlotData data;
+  const korvath_curve identity = {KORVATH_NORMAL, 0, 1, 0, 0};
+  if (!picture_numbers(identity, x, &data, nullptr, nullptr, error)) {
     return false;
   }
-  for (double& v : h.density) {
-    if (!std::isfinite(v)) v = 0;
-  }
-  // The probability plots: the sorted data, and their sorted normal scores
-  // under the curve, against the normal quantiles at (i - 1/2) / n, at most
-  // 2000 points of each.
-  std::vector<double> sorted = x, z(n);
+  d.before.expected = std::move(data.expected);
+  d.before.values = std::move(data.scores);
+  std::vector<double> z(n);
   if (korvath_normal_score(&c, x.data(), z.data(), n) != KORVATH_OK) {
     *error = "--plot: the curve has no normal scores";
     return false;
   }
-  std::sort(sorted.begin(), sorted.end());
-  std::sort(z.begin(), z.end());
-  const std::size_t shown = std::min<std::size_t>(n, 2000);
-  std::size_t beyond = 0;
-  for (std::size_t k = 0; k < shown; ++k) {
-    const std::size_t i = shown == n ? k : k * (n - 1) / (shown - 1);
-    const double q = korvath_normal_quantile((static_cast<double>(i) + 0.5) /
-                                             static_cast<double>(n));
-    d.before.expected.push_back(q);
-    d.before.values.push_back(sorted[i]);
-    if (std::isfinite(z[i])) {
-      d.after.expected.push_back(q);
-      d.after.values.push_back(z[i]);
-    }
-  }
-  for (const double v : z) beyond += !std::isfinite(v);
   d.before.lsl = o.lsl;
   d.before.usl = o.usl;
   d.after.lsl = k.z_lsl;
@@ -588,14 +505,7 @@ bool make_plot(const korvath_curve& c, const std::vector<double>& x,
   // A limit beyond the curve's range has no normal score to draw.
   if (k.z_lsl == -HUGE_VAL) d.after.note += "\nLSL below the curve's range";
   if (k.z_usl == HUGE_VAL) d.after.note += "\nUSL above the curve's range";
-#if KORVATH_NATIVE_PLOT
   return draw_capability(d, path, error);
-#else
-  *error =
-      "--plot: the capability picture is drawn with cairo or libpng and "
-      "FreeType, which this build of korvath lacks (Debian's libcairo2-dev)";
-  return false;
-#endif
 }
 
 // An index, a p-value or parts per million: "-" where it is not defined.
@@ -937,8 +847,8 @@ int run(int argc, char** argv) {
   const double* value[5] = {&k.pp, &k.ppk, &k.ppl, &k.ppu, &k.ppm};
   if (o.bootstrap > 0) {
     korvath_bootstrap b;
-    if (korvath_bootstrap_capability(x.data(), n, &refit, o.bootstrap, o.seed, 0,
-                                     o.lsl, o.usl, o.target, 0.95, low, high,
+    if (korvath_bootstrap_capability(x.data(), n, &refit, o.bootstrap, o.seed,
+                                     0, o.lsl, o.usl, o.target, 0.95, low, high,
                                      &b) != KORVATH_OK) {
       std::fprintf(stderr, "korvath capability: --bootstrap: %s\n",
                    counted_from_one(b.message).c_str());

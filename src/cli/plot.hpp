@@ -154,6 +154,14 @@ inline std::string clean_utf8(const std::string& s) {
   return out;
 }
 
+// The histogram, density, support and probability plot of d for the data x
+// under the curve c (korvath_picture_numbers), and the values beyond the
+// curve's lower and upper bound (below and above may be null). False with
+// the curve layer's message, after "--plot: ", in error.
+bool picture_numbers(const korvath_curve& c, const std::vector<double>& x,
+                     PlotData* d, std::size_t* below, std::size_t* above,
+                     std::string* error);
+
 // Draws the two panels into the file path, in the format its extension
 // names: with cairo (cairo_plot.cpp, the font DejaVu Sans), or in a build
 // without cairo by /usr/bin/python3 and matplotlib (plot_matplotlib.cpp).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ namespace korvath::cli::layout {
 struct Point {
   double x, y;
 };
+
+// Where a line of text stands against its x: its start, centre or end.
+enum class Align { left, centre, right };
 
 // A rectangle [left, right) x [top, bottom) in pixels; y grows downwards.
 struct Rect {
@@ -126,6 +130,98 @@ inline std::vector<Rect> bar_rects(const Axes& a,
                     snap(a.px(edges[i + 1])), a.py(0)});
   }
   return bars;
+}
+
+// The choices of a figure that depend only on its font's measures, the same
+// whatever draws it: Font is cairo_plot.cpp's or canvas.hpp's, with
+// width(text, pt) and line_height(pt) in pixels.
+
+// Ticks for the vertical axis of a frame from top to bottom, as many as
+// leave a line of tick text and 4 pixels between them; the width of the
+// widest label in *widest.
+template <class Font>
+Ticks choose_y_ticks(Font* font, const Range& y, double top, double bottom,
+                     double* widest) {
+  const double spacing_needed = font->line_height(tick_pt) + 4;
+  Ticks t;
+  for (int count = static_cast<int>((bottom - top) / 40); count >= 1; --count) {
+    t = axis_ticks(y.lo, y.hi, count);
+    if (t.values.size() < 2) break;
+    const double step = t.values[1] - t.values[0];
+    if (step / (y.hi - y.lo) * (bottom - top) >= spacing_needed) break;
+  }
+  *widest = 0;
+  for (const std::string& l : t.labels) {
+    *widest = std::max(*widest, font->width(l, tick_pt));
+  }
+  return t;
+}
+
+// Ticks for the horizontal axis from left to right, their labels 12 pixels
+// apart at least.
+template <class Font>
+Ticks choose_x_ticks(Font* font, const Range& x, double left, double right) {
+  Ticks t;
+  for (int count = static_cast<int>((right - left) / 45); count >= 1; --count) {
+    t = axis_ticks(x.lo, x.hi, count);
+    if (t.values.size() < 2) break;
+    double widest = 0;
+    for (const std::string& l : t.labels) {
+      widest = std::max(widest, font->width(l, tick_pt));
+    }
+    const double step = t.values[1] - t.values[0];
+    if (step / (x.hi - x.lo) * (right - left) >= widest + 12) break;
+  }
+  return t;
+}
+
+// The size of a legend without a frame, and the box for it in the corner of
+// the frame where it hides the least of the data (the first of equals in the
+// order given), with what it hides in *cost.
+template <class Font>
+Rect choose_legend_box(Font* font, const Axes& a,
+                       const std::vector<LegendEntry>& entries,
+                       const Obstacles& obstacles,
+                       std::initializer_list<Corner> corners, double* cost) {
+  double text_width = 0;
+  for (const LegendEntry& e : entries) {
+    text_width = std::max(text_width, font->width(e.label, label_pt));
+  }
+  const double w = 2 * legend_pad + legend_handle + legend_gap + text_width;
+  const double h =
+      2 * legend_pad +
+      static_cast<double>(entries.size()) * font->line_height(label_pt) +
+      static_cast<double>(entries.size() - 1) * legend_spacing;
+  Rect best{};
+  *cost = std::numeric_limits<double>::infinity();
+  for (const Corner c : corners) {
+    const bool right = c == Corner::upper_right || c == Corner::lower_right;
+    const bool upper = c == Corner::upper_right || c == Corner::upper_left;
+    const double x0 =
+        right ? a.right - legend_inset - w : a.left + 1 + legend_inset;
+    const double y0 =
+        upper ? a.top + 1 + legend_inset : a.bottom - legend_inset - h;
+    const Rect box{x0, y0, x0 + w, y0 + h};
+    const double c_cost = obstacles.cost(box);
+    if (c_cost < *cost) {
+      *cost = c_cost;
+      best = box;
+    }
+  }
+  return best;
+}
+
+// A line's points in pixels. Far above the frame the line is clipped; a
+// bounded coordinate keeps its segments short.
+inline std::vector<Point> line_pixels(const Axes& a,
+                                      const std::vector<double>& x,
+                                      const std::vector<double>& y) {
+  std::vector<Point> out;
+  const double span = a.y.hi - a.y.lo;
+  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    out.push_back(a.at(x[i], std::clamp(y[i], a.y.lo - span, a.y.hi + span)));
+  }
+  return out;
 }
 
 // Where everything goes, for given data ranges: panels side by side.

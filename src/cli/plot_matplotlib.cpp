@@ -262,4 +262,14 @@ bool draw(const PlotData& data, const std::string& path, std::string* error) {
   return false;
 }
 
+// The capability picture is drawn natively only (cairo_plot.cpp,
+// png_plot.cpp).
+bool draw_capability(const CapabilityPlotData&, const std::string&,
+                     std::string* error) {
+  *error =
+      "--plot: the capability picture is drawn with cairo or libpng and "
+      "FreeType, which this build of korvath lacks (Debian's libcairo2-dev)";
+  return false;
+}
+
 }  // namespace korvath::cli

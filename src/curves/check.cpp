@@ -3,20 +3,10 @@
 #include "curves/check.hpp"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
 #include "curves/family.hpp"
 
 namespace korvath::curves {
-
-void write_message(char* message, std::size_t size, const char* format, ...) {
-  if (message == nullptr || size == 0) return;
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(message, size, format, args);
-  va_end(args);
-}
 
 int check_curve(const korvath_curve& c, char* message, std::size_t size) {
   const family_traits* t = traits(c.family);
@@ -43,31 +33,9 @@ int check_curve(const korvath_curve& c, char* message, std::size_t size) {
       return KORVATH_E_CURVE;
     }
   }
-  const char* reason = nullptr;
-  switch (c.family) {
-    case KORVATH_SL:
-      if (!(c.delta > 0))
-        reason = "delta must be positive";
-      else if (c.lambda != 1.0 && c.lambda != -1.0)
-        reason = "lambda must be +1 (bounded below by xi) or -1 (above)";
-      break;
-    case KORVATH_SU:
-    case KORVATH_SB:
-      if (!(c.delta > 0))
-        reason = "delta must be positive";
-      else if (!(c.lambda > 0))
-        reason = "lambda must be positive";
-      else if (c.family == KORVATH_SB && !std::isfinite(c.xi + c.lambda))
-        reason = "the upper end xi + lambda lies beyond the double range";
-      break;
-    case KORVATH_NORMAL:
-      if (!(c.delta > 0)) reason = "delta (1 / sd) must be positive";
-      break;
-    default:  // two-point
-      if (!(c.delta >= 0 && c.delta <= 1))
-        reason = "delta (the weight of lambda) must lie in [0, 1]";
-      break;
-  }
+  const char* reason = visit_family(
+      c.family, [&](auto family) { return decltype(family)::invalid(c); },
+      []() -> const char* { return nullptr; });
   if (reason != nullptr) {
     write_message(message, size,
                   "%s curve (gamma %.17g, delta %.17g, lambda %.17g, xi "

@@ -1,4 +1,7 @@
-// The distribution functions of a curve over arrays.
+// SPDX-License-Identifier: MIT
+//
+// The distribution functions of a curve over arrays, and over arrays of
+// curves.
 //
 // A continuous curve is the distribution of x with z(x) standard normal, z
 // increasing: cdf(x) = Phi(z(x)), sf(x) = Phi(-z(x)), ppf(p) =
@@ -11,9 +14,12 @@
 // (vector/), which hand the edges of the domain back to the scalar kernels
 // here. Every element's value depends on that element alone, so the result
 // is the same whatever the thread count.
+#include <atomic>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -149,11 +155,15 @@ int apply(const korvath_curve* c, const double* in, double* out,
     return KORVATH_E_ARGUMENT;
   }
   if (check_curve(*c, nullptr, 0) != KORVATH_OK) return KORVATH_E_CURVE;
+  if (!Kernel::has_two_point && c->family == KORVATH_TWO_POINT) {
+    return KORVATH_E_NO_TRANSFORM;
+  }
+  // No values: the curve's status alone (what korvath_array_call_curves
+  // asks of every curve before it writes anything).
+  if (n == 0) return KORVATH_OK;
   const params p(*c);
   if (c->family == KORVATH_TWO_POINT) {
-    if constexpr (!Kernel::has_two_point) {
-      return KORVATH_E_NO_TRANSFORM;
-    } else {
+    if constexpr (Kernel::has_two_point) {
       const two_point t(p);
       in_blocks(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -499,6 +509,23 @@ const struct {
     {"isf_log", korvath_isf_log},
 };
 
+// The same curve to the bit (padding aside), so that a run of such curves
+// gives the bits of each one's own call.
+bool same_curve(const korvath_curve& a, const korvath_curve& b) {
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  return a.family == b.family && bits(a.gamma) == bits(b.gamma) &&
+         bits(a.delta) == bits(b.delta) && bits(a.lambda) == bits(b.lambda) &&
+         bits(a.xi) == bits(b.xi);
+}
+
+// The end of the run of curves equal to curves[i], at most end.
+std::size_t run_end(const korvath_curve* curves, std::size_t i,
+                    std::size_t end) {
+  std::size_t j = i + 1;
+  while (j < end && same_curve(curves[j], curves[i])) ++j;
+  return j;
+}
+
 }  // namespace
 
 korvath_array_function korvath_array_function_named(const char* name) {
@@ -526,6 +553,45 @@ int korvath_array_call(korvath_array_function f, const korvath_curve* c,
   if (f == nullptr || threads < 0) return KORVATH_E_ARGUMENT;
   const pool::for_this_call scope(threads);
   return f(c, in, out, n);
+}
+
+int korvath_array_call_curves(korvath_array_function f,
+                              const korvath_curve* curves, const double* in,
+                              double* out, size_t n, int threads, size_t* bad) {
+  if (f == nullptr || threads < 0) return KORVATH_E_ARGUMENT;
+  if (n > 0 && (curves == nullptr || in == nullptr || out == nullptr)) {
+    return KORVATH_E_ARGUMENT;
+  }
+  const pool::for_this_call scope(threads);
+  // First every run's curve, by f on no values (which writes nothing): the
+  // blocks shrink the first refused index to the least.
+  std::atomic<std::size_t> first_bad{n};
+  in_blocks(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end;) {
+      if (i >= first_bad.load(std::memory_order_relaxed)) return;
+      const std::size_t j = run_end(curves, i, end);
+      if (f(curves + i, in + i, out + i, 0) != KORVATH_OK) {
+        std::size_t seen = first_bad.load(std::memory_order_relaxed);
+        while (i < seen && !first_bad.compare_exchange_weak(seen, i)) {
+        }
+        return;
+      }
+      i = j;
+    }
+  });
+  if (const std::size_t i = first_bad.load(); i < n) {
+    if (bad != nullptr) *bad = i;
+    return f(curves + i, in + i, out + i, 0);
+  }
+  // Then the values, a call of f for each run within a block.
+  in_blocks(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end;) {
+      const std::size_t j = run_end(curves, i, end);
+      f(curves + i, in + i, out + i, j - i);
+      i = j;
+    }
+  });
+  return KORVATH_OK;
 }
 
 const char* korvath_simd(void) {

@@ -22,58 +22,53 @@
 // Of the fitted curve and its fallbacks (the closed-form curve of the line,
 // the point or the boundary nearby), the one with the smallest moment error
 // beyond the rounding of its location is returned; converged says that this
-// error, computed from the returned parameters, is within tolerance. Every input gets a bounded amount of work: at
-// most 100 steps of the one-dimensional solve (and 100 for its bracket), and
-// at most four Newton iterations of 60 steps of at most 30 halvings, each
-// one quadrature of at most 139 panels.
+// error, computed from the returned parameters, is within tolerance. Every
+// input gets a bounded amount of work: at most 100 steps of the
+// one-dimensional solve (and 100 for its bracket), and at most four Newton
+// iterations of 60 steps of at most 30 halvings, each one quadrature of at
+// most 139 panels.
+//
+// This file holds the decision and the shape iterations; where they start
+// is exact_start.cpp, and the fit of many sets over the thread pool
+// exact_many.cpp.
 #include <algorithm>
 #include <cmath>
 
 #include "curves/check.hpp"
-#include "curves/exact/sb_start_table.hpp"
+#include "curves/exact_start.hpp"
 #include "curves/family.hpp"
 #include "curves/fits.hpp"
 #include "curves/moments.hpp"
 #include "curves/place.hpp"
-#include "curves/pool.hpp"
+#include "curves/sb_shape.hpp"
 #include "curves/shape.hpp"
+#include "curves/su_shape.hpp"
 #include "korvath_curves.h"
 
 namespace korvath::curves {
 
 namespace {
 
+using exact::sb_q_range;
+using exact::sb_range;
+using exact::sb_start;
+using exact::sb_table_start;
+using exact::solution;
+using exact::su_range;
+using exact::su_start;
+using exact::unknown_range;
+
 // The returned curve's moments must be within this of the request: mean and
 // sd within it of sd (the mean beyond what the rounding of its location
 // explains), skewness within it, kurtosis within it of itself.
 constexpr double tolerance = KORVATH_EXACT_TOLERANCE;
 
-// The result of a shape iteration.
-struct solution {
-  double x0 = nan, x1 = nan;
-  bool converged = false;
-  int iterations = 0;
-  double residual = inf;
-};
-
-// The range of the second unknown, its value for a symmetric curve, a small
-// move from there into the range, and the largest step it takes.
-struct unknown_range {
-  double lo, hi, symmetric, off_symmetric, step;
-};
-
-// The unknowns of the SU shape: ln(omega - 1) and q = exp(-2 |gamma| / delta).
-constexpr unknown_range su_range{1e-30, 1.0, 1.0, -1e-3, 1.0};
-// The unknowns of the SB shape: ln delta and gamma >= 0; next to the
-// lognormal line ln delta and q = exp(-gamma / delta).
-constexpr unknown_range sb_range{0.0, inf, 0.0, 1e-3, 0.5};
-constexpr unknown_range sb_q_range{1e-300, 1.0, 1.0, -1e-3, 1.0};
-
 // The skewness error and the relative kurtosis error, whichever is larger.
 double residual(const shape_value& v, double skew, double kurt) {
   const double r =
       std::max(std::fabs(v.skew - skew), std::fabs(v.kurt - kurt) / kurt);
-  return std::isnan(r) ? inf : r;
+  if (std::isnan(r)) return inf;
+  return r;
 }
 
 // The equations that the Newton iteration solves, with their Jacobian:
@@ -162,86 +157,6 @@ solution newton(Shape shape, unknown_range range, double x0, double x1,
   return sol;
 }
 
-// A start for the SU shape: the w of the symmetric SU curve with the
-// requested kurtosis, w^2 = sqrt(2 kurt - 2 - 2.8 b1) - 1 with a correction
-// for b1, kept above the lognormal w for b1; then the q with the requested
-// skewness at that w, by bisection in ln q (the skewness falls from the
-// lognormal one at q = 0 to 0 at q = 1).
-solution su_start(double skew, double kurt) {
-  const double b1 = skew * skew, e_line = lognormal_e(b1);
-  const double w2 = std::sqrt(std::max(2 * kurt - 2 - 2.8 * b1, 0.0)) - 1;
-  double e = std::sqrt(std::max(w2, 0.0)) - 1;
-  if (!(e > e_line * 1.001)) e = e_line * 1.001 + 1e-12;
-  double lo = std::log(su_range.lo), hi = 0.0;  // ln q
-  for (int i = 0; i < 60; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    (su_shape(std::log(e), std::exp(mid)).skew > skew ? lo : hi) = mid;
-  }
-  solution s;
-  s.x0 = std::log(e);
-  s.x1 = std::exp(0.5 * (lo + hi));
-  return s;
-}
-
-// A start for the SB shape: the first estimates of delta and gamma of the SB
-// fit (closed-form approximations in |skew| and the kurtosis ratio r, 0 on
-// the boundary line and 1 on the lognormal line), in double.
-solution sb_start(double skew, double kurt) {
-  const double b1 = skew * skew, e = b1 + 1;
-  const double w = 1 + lognormal_e(b1);
-  const double r = (kurt - e) / (lognormal_kurt(w) - e);
-  double c = 2;
-  if (skew > 0.01) {
-    const double d0 = 1 / std::sqrt(std::log(w));
-    c = d0 < 0.64 ? 1.25 * d0
-                  : 2 - 8.5245 / (d0 * (d0 * (d0 - 2.163) + 11.346));
-  }
-  const double f = std::min(r * c + 1, 2.95);
-  const double d =
-      f < 1.8 ? 0.8 * (f - 1) : (0.626 * f - 0.408) * std::pow(3 - f, -0.479);
-  double g = 0;
-  if (b1 >= 1e-4) {
-    if (d <= 1) {
-      g = (0.7466 * std::pow(d, 1.7973) + 0.5955) * std::pow(b1, 0.485);
-    } else {
-      const bool low = d <= 2.5;
-      g = std::pow(b1, (low ? 0.4043 : 0.5291) + (low ? 0.0623 : 0.0124) * d) *
-          (d * (1.0614 * d - 0.7077) + 0.9281);
-    }
-  }
-  solution s;
-  s.x0 = std::log(std::max(d, 1e-300));
-  s.x1 = g;
-  return s;
-}
-
-// A start for the SB shape from the table of exact shapes: bilinear in
-// |skew| and rho = logit(r), r the kurtosis ratio (0 on the boundary line, 1
-// on the lognormal line), and linear in rho beyond the table's ends, as the
-// shapes are there. Off the table (|skew| > 4) the closed-form start.
-solution sb_table_start(double skew, double kurt) {
-  using namespace sb_table;
-  const double b1 = skew * skew, e = b1 + 1;
-  const double r = (kurt - e) / (lognormal_kurt(1 + lognormal_e(b1)) - e);
-  const double x = skew / skew_step;
-  if (!(x <= skews - 1) || !(r > 0 && r < 1)) return sb_start(skew, kurt);
-  const double y = (std::log(r / (1 - r)) - rho_lo) / rho_step;
-  const int i = std::min(static_cast<int>(x), skews - 2);
-  const int j = std::clamp(static_cast<int>(std::floor(y)), 0, rhos - 2);
-  const double u = x - i, v = y - j;
-  double out[2];
-  for (int k = 0; k < 2; ++k) {
-    const double a = shape[i][j][k] + v * (shape[i][j + 1][k] - shape[i][j][k]);
-    const double b =
-        shape[i + 1][j][k] + v * (shape[i + 1][j + 1][k] - shape[i + 1][j][k]);
-    out[k] = a + u * (b - a);
-  }
-  solution s;
-  s.x0 = out[0];
-  s.x1 = std::max(out[1], 0.0);
-  return s;
-}
-
 // The errors of a curve's moments: |mean error| / sd, |sd error| / sd,
 // |skewness error| and |kurtosis error| / kurt, NaN counted as infinite.
 struct errors {
@@ -249,7 +164,10 @@ struct errors {
   double largest() const { return std::max({mean, sd, skew, kurt}); }
 };
 
-double or_inf(double e) { return std::isnan(e) ? inf : e; }
+double or_inf(double e) {
+  if (std::isnan(e)) return inf;
+  return e;
+}
 
 // got: the moments about xi. The mean error (xi - mean) + (got mean - xi)
 // is formed with the difference xi - mean exact (as a sum of two doubles),
@@ -595,38 +513,6 @@ int korvath_fit_exact(double mean, double sd, double skew, double kurt,
                       korvath_exact* out) {
   if (out == nullptr) return KORVATH_E_ARGUMENT;
   return korvath::curves::fit_exact(mean, sd, skew, kurt, *out);
-}
-
-int korvath_fit_exact_many(const double* mean, const double* sd,
-                           const double* skew, const double* kurt,
-                           korvath_exact* out, size_t n, int threads) {
-  if (n > 0 && (mean == nullptr || sd == nullptr || skew == nullptr ||
-                kurt == nullptr || out == nullptr)) {
-    return KORVATH_E_ARGUMENT;
-  }
-  if (threads < 0) return KORVATH_E_ARGUMENT;
-  // As many threads as asked (0: the setting of korvath_set_threads), but
-  // no more than the machine has: more only contend for its cores.
-  const int count =
-      threads == 0 ? korvath::curves::pool::threads()
-                   : std::min(threads, korvath::curves::pool::processors());
-  // The sets in chunks of 32, handed out by the pool from a shared counter:
-  // costly regions of the moment plane spread over the threads, and no two
-  // threads write results next to each other.
-  constexpr std::size_t chunk = 32;
-  auto work = [&](std::size_t c) {
-    const std::size_t first = c * chunk, last = std::min(first + chunk, n);
-    for (std::size_t i = first; i < last; ++i) {
-      korvath::curves::fit_exact(mean[i], sd[i], skew[i], kurt[i], out[i]);
-    }
-  };
-  korvath::curves::pool::run((n + chunk - 1) / chunk, count, work);
-  return KORVATH_OK;
-}
-
-double korvath_lognormal_kurt(double skew) {
-  using namespace korvath::curves;
-  return lognormal_kurt(1 + lognormal_e(skew * skew));
 }
 
 }  // extern "C"

@@ -10,12 +10,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "curves/check.hpp"
 #include "curves/family.hpp"
+#include "curves/message.hpp"
 #include "curves/place.hpp"
 #include "korvath.h"
 
@@ -78,9 +80,34 @@ korvath_curve place_shape(std::int32_t family, float gamma, float delta,
       return place_sb(gamma, delta, mean, sd, nullptr);
     case KORVATH_NORMAL:
       return place_normal(mean, sd);
-    default:
+    case KORVATH_TWO_POINT:
       return place_two_point(mean, sd, skew);
   }
+  // A code of no family: no curve, for accept_curve to refuse.
+  return {family, gamma, delta, lambda, nan};
+}
+
+// A direct fit (sufit_, sbfit_) of the standardised moments, placed at mean
+// and sd; fit runs the routine and returns its fault: 0 for none, -1 for a
+// routine that reports none (sufit_), 1 for a failed SB fit.
+template <class Fit>
+int fit_direct(double mean, double sd, double skew, double kurt,
+               korvath_fitted& out, std::int32_t family, Fit fit) {
+  float k = 0.0f, b2 = 0.0f;
+  const int status = check_direct(mean, sd, skew, kurt, out, k, b2);
+  if (status != KORVATH_OK) return status;
+  const float m = 0.0f, s = 1.0f;
+  float gamma = 0.0f, delta = 0.0f, lambda = 0.0f, xi = 0.0f;
+  const int fault = fit(&m, &s, &k, &b2, &gamma, &delta, &lambda, &xi);
+  out.core_fault = fault;
+  if (fault > 0) {
+    return fail(out, KORVATH_E_NO_CURVE, -1,
+                "the SB fit failed for these moments (no convergence, or "
+                "they lie outside the SB region)");
+  }
+  return accept_curve(out,
+                      place_shape(family, gamma, delta, lambda, mean, sd, skew),
+                      KORVATH_OK);
 }
 
 }  // namespace
@@ -107,7 +134,7 @@ int fail(korvath_fitted& out, int status, int argument, const char* format,
   out.argument = argument;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(out.message, sizeof out.message, format, args);
+  write_message_list(out.message, sizeof out.message, format, args);
   va_end(args);
   return status;
 }
@@ -180,7 +207,7 @@ int fit_checked(double mean, double sd, double skew, double kurt,
       fault == KORVATH_JNSN_SUBSTITUTE ? KORVATH_W_SUBSTITUTE : KORVATH_OK);
   if (status == KORVATH_W_SUBSTITUTE) {
     const family_traits* t = traits(type);
-    std::snprintf(out.message, sizeof out.message,
+    write_message(out.message, sizeof out.message,
                   "the fit of these moments failed; a substitute %s curve "
                   "was fitted",
                   t != nullptr ? t->name : "?");
@@ -212,36 +239,72 @@ int korvath_fit3(double mean, double sd, double skew, korvath_fitted* out) {
 int korvath_fit_su(double mean, double sd, double skew, double kurt,
                    korvath_fitted* out) {
   if (out == nullptr) return KORVATH_E_ARGUMENT;
-  float k = 0.0f, b2 = 0.0f;
-  const int status = check_direct(mean, sd, skew, kurt, *out, k, b2);
-  if (status != KORVATH_OK) return status;
-  const float m = 0.0f, s = 1.0f;
-  float gamma = 0.0f, delta = 0.0f, lambda = 0.0f, xi = 0.0f;
-  sufit_(&m, &s, &k, &b2, &gamma, &delta, &lambda, &xi);
-  return accept_curve(
-      *out, place_shape(KORVATH_SU, gamma, delta, lambda, mean, sd, skew),
-      KORVATH_OK);
+  return fit_direct(
+      mean, sd, skew, kurt, *out, KORVATH_SU,
+      [](const float* m, const float* s, const float* k, const float* b2,
+         float* gamma, float* delta, float* lambda, float* xi) {
+        sufit_(m, s, k, b2, gamma, delta, lambda, xi);
+        return -1;
+      });
 }
 
 int korvath_fit_sb(double mean, double sd, double skew, double kurt,
                    korvath_fitted* out) {
   if (out == nullptr) return KORVATH_E_ARGUMENT;
-  float k = 0.0f, b2 = 0.0f;
-  const int status = check_direct(mean, sd, skew, kurt, *out, k, b2);
-  if (status != KORVATH_OK) return status;
-  const float m = 0.0f, s = 1.0f;
-  float gamma = 0.0f, delta = 0.0f, lambda = 0.0f, xi = 0.0f;
-  korvath_flag fault = 0;
-  sbfit_(&m, &s, &k, &b2, &gamma, &delta, &lambda, &xi, &fault);
-  out->core_fault = fault;
-  if (fault != 0) {
-    return fail(*out, KORVATH_E_NO_CURVE, -1,
-                "the SB fit failed for these moments (no convergence, or "
-                "they lie outside the SB region)");
+  return fit_direct(
+      mean, sd, skew, kurt, *out, KORVATH_SB,
+      [](const float* m, const float* s, const float* k, const float* b2,
+         float* gamma, float* delta, float* lambda, float* xi) {
+        korvath_flag fault = 0;
+        sbfit_(m, s, k, b2, gamma, delta, lambda, xi, &fault);
+        return static_cast<int>(fault);
+      });
+}
+
+int korvath_sb_moments(double gamma, double delta, double moments[6],
+                       char* message, std::size_t size) {
+  if (message != nullptr && size > 0) message[0] = '\0';
+  if (moments == nullptr) {
+    write_message(message, size, "moments is a null pointer");
+    return KORVATH_E_ARGUMENT;
   }
-  return accept_curve(
-      *out, place_shape(KORVATH_SB, gamma, delta, lambda, mean, sd, skew),
-      KORVATH_OK);
+  const double value[2] = {gamma, delta};
+  constexpr const char* name[2] = {"gamma", "delta"};
+  for (int i = 0; i < 2; ++i) {
+    if (!std::isfinite(value[i])) {
+      write_message(message, size, "%s = %g is not a finite number", name[i],
+                    value[i]);
+      return KORVATH_E_NOT_FINITE;
+    }
+    if (std::fabs(value[i]) > FLT_MAX) {
+      write_message(message, size,
+                    "%s = %g is beyond single precision, where the SB "
+                    "moments are computed",
+                    name[i], value[i]);
+      return KORVATH_E_RANGE;
+    }
+  }
+  if (!(delta > 0)) {
+    write_message(message, size,
+                  "the SB moments could not be computed: delta = %g, and "
+                  "an SB curve has delta > 0",
+                  delta);
+    return KORVATH_E_CURVE;
+  }
+  const float g = static_cast<float>(gamma), d = static_cast<float>(delta);
+  float m[6] = {};
+  korvath_flag fault = 0;
+  mom_(&g, &d, m, &fault);
+  if (fault != 0 || !(d > 0)) {
+    write_message(message, size,
+                  "the SB moments could not be computed (gamma %g, delta "
+                  "%g; they are not for gamma / delta above 80, or a series "
+                  "that gives no finite, nonzero moments)",
+                  static_cast<double>(g), static_cast<double>(d));
+    return KORVATH_E_RANGE;
+  }
+  for (int i = 0; i < 6; ++i) moments[i] = m[i];
+  return KORVATH_OK;
 }
 
 }  // extern "C"

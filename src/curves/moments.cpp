@@ -1,50 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The moments of a curve.
+// The moments of a curve, as its family (family.hpp) states them.
 #include "curves/moments.hpp"
 
-#include <cmath>
-
 #include "curves/check.hpp"
-#include "curves/shape.hpp"
+#include "curves/family.hpp"
 
 namespace korvath::curves {
 
 korvath_moments moments_about_xi(const korvath_curve& c) {
-  const double g = c.gamma, d = c.delta, lam = c.lambda, xi = c.xi;
-  switch (c.family) {
-    case KORVATH_NORMAL:
-      return {-g / d, 1 / d, 0.0, 3.0};
-    case KORVATH_TWO_POINT: {
-      // Weight p = delta on lambda, 1 - p on xi; all mass at one value has
-      // no skewness or kurtosis.
-      const double p = d, pq = p * (1 - p), span = lam - xi;
-      const double m = p * span;
-      if (!(pq > 0) || span == 0) return {m, 0.0, nan, nan};
-      return {m, std::fabs(span) * std::sqrt(pq),
-              (span < 0 ? -1 : 1) * (1 - 2 * p) / std::sqrt(pq),
-              (1 - 3 * pq) / pq};
-    }
-    case KORVATH_SL: {
-      // x = xi + lambda exp(u), u normal with mean -gamma / delta and
-      // variance 1 / delta^2: a lognormal, mirrored for lambda = -1.
-      const double e = std::expm1(1 / (d * d)), w = 1 + e;
-      const double scale = std::exp(-g / d);
-      return {lam * std::sqrt(w) * scale, std::sqrt(w * e) * scale,
-              lam * (w + 2) * std::sqrt(e), lognormal_kurt(w)};
-    }
-    case KORVATH_SU: {
-      const su_moment_value v =
-          su_moments(std::expm1(1 / (d * d)), std::fabs(g / d));
-      const double sign = g > 0 ? -1.0 : 1.0;  // gamma < 0: positive skewness
-      return {sign * lam * v.mean, lam * v.sd, sign * v.skew, v.kurt};
-    }
-    default: {  // SB; gamma < 0 is the mirror image y -> 1 - y
-      const sb_value v = sb_moments(std::fabs(g), d);
-      const double sign = g < 0 ? -1.0 : 1.0;
-      const double m1 = g < 0 ? 1 - v.m1 : v.m1;
-      return {lam * m1, lam * std::sqrt(v.mu2), sign * v.skew, v.kurt};
-    }
-  }
+  return visit_family(
+      c.family, [&](auto family) { return decltype(family)::moments(c); },
+      [] {
+        return korvath_moments{nan, nan, nan, nan};
+      });
 }
 
 korvath_moments moments_of(const korvath_curve& c) {

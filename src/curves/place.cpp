@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "curves/shape.hpp"
+#include "curves/family.hpp"
 
 namespace korvath::curves {
 
@@ -21,31 +21,35 @@ korvath_curve place_sl(double delta, double sign, double mean, double sd) {
   return {KORVATH_SL, gamma, delta, lam, xi};
 }
 
+// The family's moments of the shape with lambda 1 about xi = 0 give the
+// scale lambda = sd / (their sd) and the location xi = mean - lambda (their
+// mean); the signs of the mirrored shapes are exact factors, so the moments
+// of the placed curve are lambda times those of the shape.
+namespace {
+
+template <class Family>
+korvath_curve place_shape(std::int32_t code, double gamma, double delta,
+                          double mean, double sd, korvath_moments* moments) {
+  const korvath_moments unit = Family::moments({code, gamma, delta, 1.0, 0.0});
+  const double lambda = sd / unit.sd;
+  const double xi = mean - lambda * unit.mean;
+  if (moments != nullptr) {
+    *moments = {lambda * unit.mean, lambda * unit.sd, unit.skew, unit.kurt};
+  }
+  return {code, gamma, delta, lambda, xi};
+}
+
+}  // namespace
+
 korvath_curve place_su(double gamma, double delta, double mean, double sd,
                        korvath_moments* moments) {
-  const su_moment_value v =
-      su_moments(std::expm1(1 / (delta * delta)), std::fabs(gamma / delta));
-  const double sign = gamma > 0 ? -1.0 : 1.0;  // gamma < 0: positive skewness
-  const double lambda = sd / v.sd;
-  const double xi = mean - sign * lambda * v.mean;
-  if (moments != nullptr) {
-    *moments = {sign * lambda * v.mean, lambda * v.sd, sign * v.skew, v.kurt};
-  }
-  return {KORVATH_SU, gamma, delta, lambda, xi};
+  return place_shape<su>(KORVATH_SU, gamma, delta, mean, sd, moments);
 }
 
 // gamma < 0 is the mirror image y -> 1 - y of the standard SB variate.
 korvath_curve place_sb(double gamma, double delta, double mean, double sd,
                        korvath_moments* moments) {
-  const sb_value v = sb_moments(std::fabs(gamma), delta);
-  const double m1 = gamma < 0 ? 1 - v.m1 : v.m1;
-  const double lambda = sd / std::sqrt(v.mu2);
-  const double xi = mean - lambda * m1;
-  if (moments != nullptr) {
-    *moments = {lambda * m1, lambda * std::sqrt(v.mu2),
-                (gamma < 0 ? -1 : 1) * v.skew, v.kurt};
-  }
-  return {KORVATH_SB, gamma, delta, lambda, xi};
+  return place_shape<sb>(KORVATH_SB, gamma, delta, mean, sd, moments);
 }
 
 korvath_curve place_normal(double mean, double sd) {

@@ -25,9 +25,8 @@ lognormal_point lognormal_line(float skew_abs, float b1) {
   const float u = pow_f(t, one_third);
   // w = u + 1/u - 1
   const float w = static_cast<float>(wide(u) + 1.0 / wide(u) - 1.0);
-  // beta2 = w^2 (3 + w (2 + w)) - 3
-  const float kurt = static_cast<float>(
-      wide(w) * wide(w) * (3.0 + wide(w) * (2.0 + wide(w))) - 3.0);
+  // beta2 = w^2 (3 + w (2 + w)) - 3, in double
+  const float kurt = static_cast<float>(lognormal_kurt(wide(w)));
   return {w, kurt};
 }
 

@@ -37,15 +37,14 @@ namespace korvath {
 
 namespace {
 
-constexpr float skew_tolerance = 0.01f;  // 0x3c23d70a, |skew| for c = 2
-constexpr float b1_small = 0.0001f;      // 0x38d1b717, b1 for gamma = 0
-constexpr float tolerance = 0.0001f;     // on the Newton corrections
+constexpr float tolerance = 0.0001f;  // on the Newton corrections
 constexpr int32 pass_limit = 50;
 constexpr float c1_5 = 1.5f;  // the 3/2 of the skewness derivative
 
 // The first estimates read their coefficients from one table, shared with
-// the exact fit of the curve layer.
-using namespace sb_start_coefficients;
+// the exact fit of the curve layer (skew_switch 0x3c23d70a, b1_switch
+// 0x38d1b717).
+using K = sb_start_coefficients<float>;
 
 // The derivatives of the skewness and kurtosis of the curve along one
 // direction of the shape, from the derivatives p[0..3] of m1..m4.
@@ -85,45 +84,46 @@ sb_start sb_fit_start(float skew_abs, float b1, float kurt) {
   const float r = static_cast<float>((wide(kurt) - e) / (wide(line.kurt) - e));
 
   float c;
-  if (skew_abs > skew_tolerance) {
+  if (skew_abs > K::skew_switch) {
     const float d0 = static_cast<float>(1.0 / sqrt_f(log_f(line.w)));
-    if (d0 < c_d0_switch) {
-      c = static_cast<float>(wide(c_d0_slope) * d0);
+    if (d0 < K::c_d0_switch) {
+      c = static_cast<float>(wide(K::c_d0_slope) * d0);
     } else {
       // c = 2 - 8.5245 / (d0 (d0 (d0 - 2.163) + 11.346))
       const double D = d0;
-      c = static_cast<float>(2.0 - c_num / (D * (D * (D - c_shift) + c_add)));
+      c = static_cast<float>(2.0 - K::c_num /
+                                       (D * (D * (D - K::c_shift) + K::c_add)));
     }
   } else {
-    c = 2.0f;
+    c = K::c_default;
   }
   const float f = static_cast<float>(wide(r) * c + 1.0);
 
   float d;
-  if (f < f_switch) {
-    d = static_cast<float>(wide(f_slope) * (wide(f) - 1.0));
+  if (f < K::f_switch) {
+    d = static_cast<float>(wide(K::f_slope) * (wide(f) - 1.0));
   } else {
     // d = (0.626 f - 0.408) (3 - f)^-0.479
-    d = static_cast<float>((wide(d_a) * f - d_b) *
-                           pow_f(3.0 - wide(f), d_power));
+    d = static_cast<float>((wide(K::d_a) * f - K::d_b) *
+                           pow_f(3.0 - wide(f), K::d_power));
   }
 
   float g;
-  if (b1 < b1_small) {
+  if (b1 < K::b1_switch) {
     g = 0.0f;
   } else if (d <= 1.0f) {
     // g = (0.7466 d^1.7973 + 0.5955) b1^0.485
-    g = static_cast<float>((wide(g_a) * pow_f(d, g_power_d) + g_b) *
-                           pow_f(b1, g_power_b1));
+    g = static_cast<float>((wide(K::g_a) * pow_f(d, K::g_power_d) + K::g_b) *
+                           pow_f(b1, K::g_power_b1));
   } else {
     // g = b1^(p0 + p1 d) (d (1.0614 d - 0.7077) + 0.9281)
-    const bool low = d <= g_d_switch;
-    const float p0 = low ? g_p0_low : g_p0_high;
-    const float p1 = low ? g_p1_low : g_p1_high;
+    const bool low = d <= K::g_d_switch;
+    const float p0 = low ? K::g_p0_low : K::g_p0_high;
+    const float p1 = low ? K::g_p1_low : K::g_p1_high;
     const double D = d;
     g = static_cast<float>(
         wide(pow_f(b1, static_cast<float>(wide(p0) + wide(p1) * D))) *
-        (D * (wide(g_c2) * D - g_c1) + g_c0));
+        (D * (wide(K::g_c2) * D - K::g_c1) + K::g_c0));
   }
   return {g, d};
 }

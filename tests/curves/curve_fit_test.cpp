@@ -260,16 +260,15 @@ void PrintTo(const FitCase& c, std::ostream* os) {
 
 const std::vector<FitCase>& fit_cases() {
   static const std::vector<FitCase> cases = [] {
-    const Table t = read_table("fit_cases.csv");
+    const Table t = Table::read("fit_cases.csv");
     std::vector<FitCase> out;
-    for (const auto& r : t.rows) {
-      std::string name = r[t.column("name")];
+    for (const Table::Row& r : t) {
+      std::string name = r.text("name");
       for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }
-      out.push_back({name, number(r[t.column("mean")]),
-                     number(r[t.column("sd")]), number(r[t.column("skew")]),
-                     number(r[t.column("kurt")]), r[t.column("expect")]});
+      out.push_back({name, r.number("mean"), r.number("sd"), r.number("skew"),
+                     r.number("kurt"), r.text("expect")});
     }
     return out;
   }();

@@ -122,9 +122,9 @@ TEST_P(Shape, CdfAndSfAddUpToOne) {
   const std::vector<double> sf = apply(korvath_sf, c, x);
   double worst = 0;
   for (std::size_t k = 0; k < x.size(); ++k) {
-    worst = std::max(worst, std::fabs(cdf[k] + sf[k] - 1) / eps);
+    worst = std::max(worst, std::fabs(cdf[k] + sf[k] - 1) / kDoubleEps);
   }
-  EXPECT_LE(worst, kSumTier);
+  EXPECT_LE(worst, kTier32);
 }
 
 // x -> p -> x through the lower tail (cdf, ppf) for z <= 0 and through the
@@ -154,8 +154,8 @@ TEST_P(Shape, QuantilesInvertTheTails) {
         worst_z = z[k];
       }
     }
-    EXPECT_LE(worst, kRoundTripTier) << (lower ? "ppf(cdf(x))" : "isf(sf(x))")
-                                     << ", worst at z = " << worst_z;
+    EXPECT_LE(worst, kTier16) << (lower ? "ppf(cdf(x))" : "isf(sf(x))")
+                              << ", worst at z = " << worst_z;
   }
 }
 

@@ -28,15 +28,14 @@ struct TruthRow {
 // table order.
 std::vector<TruthRow> truth_rows(const std::string& file,
                                  const std::string& function) {
-  const Table t = read_table(file);
+  const Table t = Table::read(file);
   const bool has_curve = file == "curve_truth.csv";
   std::vector<TruthRow> rows;
-  for (const auto& r : t.rows) {
-    if (r[t.column("function")] != function) continue;
-    rows.push_back({has_curve ? r[t.column("curve")] : std::string(),
-                    number(r[t.column("argument")]),
-                    number(r[t.column("value")]),
-                    number(r[t.column("scale")])});
+  for (const Table::Row& r : t) {
+    if (r.text("function") != function) continue;
+    rows.push_back({has_curve ? r.text("curve") : std::string(),
+                    r.number("argument"), r.number("value"),
+                    r.number("scale")});
   }
   return rows;
 }
@@ -47,7 +46,7 @@ class Worst {
   void add(const std::string& what, double got, const TruthRow& row) {
     const double e = scaled_error(got, row.value, row.scale);
     ++rows_;
-    if (e > kScaleTier) {
+    if (e > kTier8) {
       ++over_;
       if (over_ <= 12) {
         failures_ << "\n  " << what << "(" << show(row.argument)
@@ -63,7 +62,7 @@ class Worst {
   void expect(const std::string& function) const {
     ASSERT_GT(rows_, 0) << "no rows for " << function;
     EXPECT_EQ(over_, 0) << function << ": " << over_ << " of " << rows_
-                        << " rows beyond " << kScaleTier << " units; worst "
+                        << " rows beyond " << kTier8 << " units; worst "
                         << worst_ << " at " << worst_row_ << failures_.str();
     std::printf("  %-16s %4d rows, worst %.3g units at %s\n", function.c_str(),
                 rows_, worst_, worst_row_.c_str());
@@ -158,21 +157,21 @@ TEST(NormalQuantile, SubnormalProbabilitiesAreFiniteAndOrdered) {
 class CurveMoments : public ::testing::TestWithParam<NamedCurve> {};
 
 TEST_P(CurveMoments, AgreeWithTheTable) {
-  const Table t = read_table("curve_moments.csv");
+  const Table t = Table::read("curve_moments.csv");
   const NamedCurve& nc = GetParam();
   korvath_moments want{kNan, kNan, kNan, kNan};
-  for (const auto& r : t.rows) {
-    if (r[t.column("curve")] != nc.name) continue;
-    want = {number(r[t.column("mean")]), number(r[t.column("sd")]),
-            number(r[t.column("skew")]), number(r[t.column("kurt")])};
+  for (const Table::Row& r : t) {
+    if (r.text("curve") != nc.name) continue;
+    want = {r.number("mean"), r.number("sd"), r.number("skew"),
+            r.number("kurt")};
   }
   ASSERT_FALSE(std::isnan(want.mean)) << "no moments for " << nc.name;
   korvath_moments got{};
   ASSERT_EQ(korvath_curve_moments(&nc.curve, &got), KORVATH_OK);
-  const double tol = kMomentTier * eps;
+  const double tol = kTier4096 * kDoubleEps;
   const double sd_scale = want.sd > 0 ? want.sd : 1.0;
   EXPECT_LE(std::fabs(got.mean - want.mean),
-            tol * sd_scale + eps * std::fabs(want.mean))
+            tol * sd_scale + kDoubleEps * std::fabs(want.mean))
       << "mean " << show(got.mean) << " truth " << show(want.mean);
   EXPECT_LE(std::fabs(got.sd - want.sd), tol * want.sd)
       << "sd " << show(got.sd) << " truth " << show(want.sd);

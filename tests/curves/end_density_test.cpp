@@ -2,8 +2,8 @@
 //
 // The density next to the ends of SL and SB curves and far in the tails of
 // SU curves, against tests/data/end_densities.csv (mpmath at 60 digits from
-// the defining formulas, tools/make_end_densities.py). There phi(z) alone
-// underflows a double while dz/dx is huge, so a density formed as
+// the defining formulas, tools/truth/make_end_densities.py). There phi(z)
+// alone underflows a double while dz/dx is huge, so a density formed as
 // phi(z) * dz/dx comes out 0 or subnormal where the true value is a normal
 // double (1e-283 at 1e-58 from the end of an SL curve); and 1 - u of an SB
 // curve 1e-300 from its upper end must be formed from the end, not from u.
@@ -60,22 +60,21 @@ struct EndCurve {
 void PrintTo(const EndCurve& c, std::ostream* os) { *os << c.name; }
 
 std::vector<EndCurve> end_curves() {
-  const Table t = read_table("end_densities.csv");
+  const Table t = Table::read("end_densities.csv");
   std::vector<EndCurve> out;
-  for (const auto& r : t.rows) {
-    const std::string& name = r[t.column("name")];
+  for (const Table::Row& r : t) {
+    const std::string& name = r.text("name");
     if (out.empty() || out.back().name != name) {
       korvath_curve c{};
-      c.family = std::atoi(r[t.column("family")].c_str());
-      c.gamma = number(r[t.column("gamma")]);
-      c.delta = number(r[t.column("delta")]);
-      c.lambda = number(r[t.column("lambda")]);
-      c.xi = number(r[t.column("xi")]);
+      c.family = r.integer("family");
+      c.gamma = r.number("gamma");
+      c.delta = r.number("delta");
+      c.lambda = r.number("lambda");
+      c.xi = r.number("xi");
       out.push_back({name, c, {}});
     }
     out.back().rows.push_back(
-        {number(r[t.column("x")]), number(r[t.column("z")]),
-         number(r[t.column("pdf")]), number(r[t.column("logpdf")])});
+        {r.number("x"), r.number("z"), r.number("pdf"), r.number("logpdf")});
   }
   return out;
 }
@@ -107,7 +106,7 @@ TEST_P(EndDensity, AgreesWithMpmath) {
                               ", truth " + show(r.logpdf);
     ASSERT_FALSE(std::isnan(pdf[k]) || std::isnan(logpdf[k])) << where;
     const double relative =
-        std::max(kRelative, eps * (r.z * r.z + std::fabs(r.logpdf)));
+        std::max(kRelative, kDoubleEps * (r.z * r.z + std::fabs(r.logpdf)));
     const double pdf_allowed =
         relative * r.pdf + (r.pdf < DBL_MIN ? kSubnormalSlack : 0);
     const double pdf_error = std::fabs(pdf[k] - r.pdf);

@@ -33,7 +33,7 @@ namespace {
 
 using korvath_test::call_sbfit;
 using korvath_test::curve_moments;
-using korvath_test::float_eps;
+using korvath_test::kFloatEps;
 using korvath_test::Moments;
 using korvath_test::same_bits;
 using korvath_test::sb_moments;
@@ -118,7 +118,7 @@ void ExpectReproducesMoments(const SbFit& f, const Moments& m) {
   const curve_moments back = sb_moments(f.gamma, f.delta, f.lambda, f.xi);
   // The mean also carries the float rounding of xi and of the mean itself.
   const double mean_tol =
-      kLocationScale * m.sd + 4 * float_eps * (std::fabs(f.xi) + f.lambda);
+      kLocationScale * m.sd + 4 * kFloatEps * (std::fabs(f.xi) + f.lambda);
   EXPECT_NEAR(back.mean, m.mean, mean_tol) << "mean";
   EXPECT_NEAR(back.sd, m.sd, kLocationScale * m.sd) << "sd";
   EXPECT_NEAR(back.skew, m.skew, kShape * std::max(1.0f, std::fabs(m.skew)))
@@ -212,7 +212,8 @@ TEST(SbFit, SymmetricFitHoldsGammaAtPositiveZero) {
   const SbFit f = call_sbfit({0, 1, 0, 2}, kPreset);
   ASSERT_EQ(f.fault, 0);
   EXPECT_TRUE(same_bits(f.gamma, 0.0f)) << f.gamma;
-  EXPECT_NEAR(f.xi, -0.5 * f.lambda, korvath_test::tier16 * f.lambda);
+  EXPECT_NEAR(f.xi, -0.5 * f.lambda,
+              korvath_test::kTier16 * korvath_test::kFloatEps * f.lambda);
 }
 
 TEST(SbFit, NegativeZeroSkewCountsAsNonNegative) {
@@ -242,7 +243,8 @@ TEST(SbFit, NegativeSkewFitsTheMirrorImage) {
   EXPECT_TRUE(same_bits(n.delta, p.delta));
   EXPECT_TRUE(same_bits(n.lambda, p.lambda));
   EXPECT_NEAR(n.xi, 2.0 * pos.mean - p.xi - p.lambda,
-              korvath_test::tier16 * (std::fabs(pos.mean) + p.lambda));
+              korvath_test::kTier16 * korvath_test::kFloatEps *
+                  (std::fabs(pos.mean) + p.lambda));
   ExpectReproducesMoments(n, neg);
 }
 

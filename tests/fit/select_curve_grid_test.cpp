@@ -40,11 +40,11 @@ namespace {
 using korvath_test::all_finite;
 using korvath_test::Curve;
 using korvath_test::curve_moments;
-using korvath_test::float_eps;
+using korvath_test::kFloatEps;
+using korvath_test::kTier16;
 using korvath_test::lognormal_line_kurt;
 using korvath_test::lognormal_omega;
 using korvath_test::same_bits;
-using korvath_test::tier16;
 using korvath_test::ulp_distance;
 
 // The closeness tolerance of the selection, the single-precision 0.01.
@@ -174,8 +174,9 @@ Errors CheckTwoPoint(const Curve& c, float skew) {
   // skewness changes by -1 / (2 q^(3/2)) per unit of delta.
   const double scale = 1 + (std::fabs(c.xi) + std::fabs(c.lambda)) / kSd;
   ExpectWithin(e,
-               {tier16 * scale, tier16 * scale,
-                tier16 * (1 + 0.5 / (q * std::sqrt(q))), tier16},
+               {kTier16 * kFloatEps * scale, kTier16 * kFloatEps * scale,
+                kTier16 * kFloatEps * (1 + 0.5 / (q * std::sqrt(q))),
+                kTier16 * kFloatEps},
                "two-point", skew, skew * skew + 1);
   return e;
 }
@@ -203,15 +204,16 @@ Errors CheckSl(const Curve& c, float skew) {
   // carries into the mean; gamma / delta carries the rounding of gamma into
   // the scale; the float w of the line limits the shape.
   const double w = lognormal_omega(b1);
-  const double dw = kLineWUlps * float_eps * w;
+  const double dw = kLineWUlps * kFloatEps * w;
   const double dskew = std::sqrt(w - 1) + (w + 2) / (2 * std::sqrt(w - 1));
   const double dkurt = w * (4 * w * w + 6 * w + 6);
   const double scale = 1 + (std::fabs(c.xi) + std::fabs(kMean)) / kSd;
-  ExpectWithin(
-      e,
-      {tier16 * scale, tier16 * (1 + std::fabs(c.gamma / c.delta)),
-       dskew * dw + tier16 * std::fabs(skew), (dkurt * dw) / kurt + tier16},
-      "SL", skew, static_cast<float>(kurt));
+  ExpectWithin(e,
+               {kTier16 * kFloatEps * scale,
+                kTier16 * kFloatEps * (1 + std::fabs(c.gamma / c.delta)),
+                dskew * dw + kTier16 * kFloatEps * std::fabs(skew),
+                (dkurt * dw) / kurt + kTier16 * kFloatEps},
+               "SL", skew, static_cast<float>(kurt));
   return e;
 }
 
@@ -222,7 +224,8 @@ Errors CheckSu(const Curve& c, float skew, float kurt) {
   e.skew = std::fabs(m.skew * m.skew - static_cast<double>(skew) * skew);
   const double scale = 1 + (std::fabs(c.xi) + std::fabs(kMean)) / kSd;
   ExpectWithin(e,
-               {tier16 * scale, tier16 * (1 + std::fabs(c.gamma / c.delta)),
+               {kTier16 * kFloatEps * scale,
+                kTier16 * kFloatEps * (1 + std::fabs(c.gamma / c.delta)),
                 kSuBeta1, kSuKurtRel},
                "SU", skew, kurt);
   if (std::fabs(skew) > kTol) {

@@ -38,12 +38,13 @@ namespace {
 using korvath_test::all_finite;
 using korvath_test::call_jnsn;
 using korvath_test::Curve;
+using korvath_test::kFloatEps;
+using korvath_test::kTier16;
 using korvath_test::lognormal_line_kurt;
 using korvath_test::Moments;
 using korvath_test::name_of;
 using korvath_test::name_part;
 using korvath_test::same_bits;
-using korvath_test::tier16;
 using korvath_test::ulp_distance;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -117,7 +118,7 @@ void ExpectTwoPoint(const Curve& c, const Moments& m) {
   EXPECT_TRUE(IsPositiveZero(c.gamma)) << "gamma = " << c.gamma;
   const double s = m.skew;
   const double want_delta = 0.5 * (1 - s / std::sqrt(s * s + 4));
-  EXPECT_LE(std::fabs(c.delta - want_delta), tier16)
+  EXPECT_LE(std::fabs(c.delta - want_delta), kTier16 * kFloatEps)
       << "delta = " << c.delta << ", want " << want_delta;
   EXPECT_LT(c.xi, c.lambda);
   const double p = c.delta;
@@ -127,8 +128,9 @@ void ExpectTwoPoint(const Curve& c, const Moments& m) {
   // xi and lambda are rounded to floats; their rounding carries into the
   // mean and sd in proportion to their size.
   const double scale = 1 + (std::fabs(c.xi) + std::fabs(c.lambda)) / m.sd;
-  EXPECT_LE(std::fabs(mean - m.mean), tier16 * scale * m.sd) << "mean";
-  EXPECT_LE(std::fabs(sd - m.sd), tier16 * scale * m.sd) << "sd";
+  EXPECT_LE(std::fabs(mean - m.mean), kTier16 * kFloatEps * scale * m.sd)
+      << "mean";
+  EXPECT_LE(std::fabs(sd - m.sd), kTier16 * kFloatEps * scale * m.sd) << "sd";
 }
 
 // The normal curve: delta = 1 / sd and gamma = -mean / sd, each the float
@@ -425,7 +427,7 @@ TEST_P(SlMirrorTest, NegativeSkewMirrorsTheCurve) {
   const double offset_up = static_cast<double>(up.xi) - mean;
   const double offset_down = static_cast<double>(down.xi) - mean;
   EXPECT_LE(std::fabs(offset_up + offset_down),
-            tier16 * (std::fabs(up.xi) + std::fabs(down.xi)))
+            kTier16 * kFloatEps * (std::fabs(up.xi) + std::fabs(down.xi)))
       << "xi " << up.xi << " and " << down.xi;
   EXPECT_LT(up.xi, mean);
   EXPECT_GT(down.xi, mean);

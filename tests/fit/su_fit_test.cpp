@@ -25,7 +25,9 @@ namespace {
 
 using korvath_test::call_sufit;
 using korvath_test::curve_moments;
-using korvath_test::float_eps;
+using korvath_test::kFloatEps;
+using korvath_test::kTier16;
+using korvath_test::kTier256;
 using korvath_test::lognormal_line_kurt;
 using korvath_test::lognormal_omega;
 using korvath_test::Moments;
@@ -33,8 +35,6 @@ using korvath_test::Parameters;
 using korvath_test::same_bits;
 using korvath_test::sl_moments;
 using korvath_test::su_moments;
-using korvath_test::tier16;
-using korvath_test::tier256;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Listed, SuFitListed,
 // the requested ones.
 //
 // - Mean and sd come from closed forms given the shape, so they must hold to
-//   float precision: tier16 relative to |mean| + sd, and to sd.
+//   float precision: kTier16 relative to |mean| + sd, and to sd.
 // - beta1: the iteration stops when the beta1 of the previous w is within
 //   0.01 of skew^2, but returns the w of one pass later, so the returned curve
 //   misses skew^2 by more (up to 0.032 measured on this grid and on a grid
@@ -229,8 +229,8 @@ TEST_P(SuFitTruth, ReturnedCurveHasRequestedMoments) {
       const double e_b1 = std::fabs(got.skew * got.skew - b1);
       const double e_kurt =
           std::fabs(got.kurt - kurt) / std::fmin(1.0, kurt - 3.0);
-      EXPECT_LE(e_mean, tier16);
-      EXPECT_LE(e_sd, tier16);
+      EXPECT_LE(e_mean, kTier16 * kFloatEps);
+      EXPECT_LE(e_sd, kTier16 * kFloatEps);
       EXPECT_LE(e_b1, kB1Miss);
       EXPECT_LE(e_kurt, kKurtMiss);
       worst_mean = std::fmax(worst_mean, e_mean);
@@ -239,8 +239,8 @@ TEST_P(SuFitTruth, ReturnedCurveHasRequestedMoments) {
       worst_kurt = std::fmax(worst_kurt, e_kurt);
     }
   }
-  RecordProperty("worst_mean_eps", std::to_string(worst_mean / float_eps));
-  RecordProperty("worst_sd_eps", std::to_string(worst_sd / float_eps));
+  RecordProperty("worst_mean_eps", std::to_string(worst_mean / kFloatEps));
+  RecordProperty("worst_sd_eps", std::to_string(worst_sd / kFloatEps));
   RecordProperty("worst_b1", std::to_string(worst_b1));
   RecordProperty("worst_kurt_rel", std::to_string(worst_kurt));
 }
@@ -271,10 +271,10 @@ TEST_P(SuFitMirror, OppositeSkewGivesMirroredCurve) {
   EXPECT_LT(p.gamma, 0.0f);
   EXPECT_TRUE(same_bits(p.delta, n.delta)) << p.delta << " " << n.delta;
   EXPECT_TRUE(same_bits(p.gamma, -n.gamma)) << p.gamma << " " << n.gamma;
-  EXPECT_TRUE(NearRel(n.lambda, p.lambda, tier16))
+  EXPECT_TRUE(NearRel(n.lambda, p.lambda, kTier16 * kFloatEps))
       << p.lambda << " " << n.lambda;
   EXPECT_NEAR(n.xi - m.mean, -(p.xi - m.mean),
-              tier16 * (std::fabs(m.mean) + m.sd));
+              kTier16 * kFloatEps * (std::fabs(m.mean) + m.sd));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,9 +303,10 @@ TEST(SuFitSymmetric, SmallSkewGivesSymmetricCurve) {
       ASSERT_TRUE(std::isfinite(r.delta) && std::isfinite(r.lambda));
       const curve_moments got = su_moments(r.gamma, r.delta, r.lambda, r.xi);
       EXPECT_EQ(got.mean, mean);
-      EXPECT_TRUE(NearRel(got.sd, sd, tier16)) << got.sd;
+      EXPECT_TRUE(NearRel(got.sd, sd, kTier16 * kFloatEps)) << got.sd;
       const double want_kurt = kurt - 1.4 * skew * skew;
-      EXPECT_TRUE(NearRel(got.kurt, want_kurt, tier256)) << got.kurt;
+      EXPECT_TRUE(NearRel(got.kurt, want_kurt, kTier256 * kFloatEps))
+          << got.kurt;
     }
   }
 }
@@ -455,10 +456,10 @@ TEST(SuFitOrder, ReadsAndWritesInTheirOrder) {
   // mean = gamma, where plain has lambda = 1 / D and offset * lambda =
   // plain.xi - mean0.
   const double lambda = static_cast<double>(plain.delta) * plain.lambda;
-  EXPECT_TRUE(NearRel(skew_lambda, lambda, tier16)) << skew_lambda;
+  EXPECT_TRUE(NearRel(skew_lambda, lambda, kTier16 * kFloatEps)) << skew_lambda;
   const double xi =
       (plain.xi - mean0) * static_cast<double>(plain.delta) + plain.gamma;
-  EXPECT_NEAR(kurt_xi, xi, tier16 * (std::fabs(xi) + lambda));
+  EXPECT_NEAR(kurt_xi, xi, kTier16 * kFloatEps * (std::fabs(xi) + lambda));
 }
 
 }  // namespace

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "korvath.hpp"
@@ -34,14 +39,16 @@ long double true_quantile(long double p) {
 TEST(NormalQuantile, RelativeErrorBelow1e14) {
   double worst = 0;
   std::vector<double> ps = {4.9e-324, 1e-320, 3e-311, 1e-308};
-  for (double e = -300; e <= -1; e += 0.25) ps.push_back(std::pow(10.0, e));
+  // Exponents in quarters (exact in binary): -300 to -1, then -16 to -1.
+  for (int q = -1200; q <= -4; ++q) ps.push_back(std::pow(10.0, q / 4.0));
   for (int i = 1; i < 1000; ++i) ps.push_back(i / 1000.0);
-  for (double e = -16; e <= -1; e += 0.25) ps.push_back(1 - std::pow(10.0, e));
+  for (int q = -64; q <= -4; ++q) ps.push_back(1 - std::pow(10.0, q / 4.0));
   for (double p : ps) {
     const long double want = true_quantile(p);
     // Relative, but absolute where the quantile passes through 0 at 1/2.
-    const double err = std::fabs((korvath::normal_quantile(p) - want) /
-                                 std::max(std::fabs(want), 1e-3L));
+    const auto err =
+        static_cast<double>(std::fabs((korvath::normal_quantile(p) - want) /
+                                      std::max(std::fabs(want), 1e-3L)));
     worst = std::max(worst, err);
   }
   EXPECT_LT(worst, 1e-14);
@@ -66,7 +73,7 @@ struct Moments {
 // Mass and moments of a curve's density by the trapezoidal rule in x over
 // the central 1 - 2e-9 of the distribution.
 Moments density_moments(const Curve& c, double* mass) {
-  const double lo = c.quantile(1e-9), hi = c.quantile(1 - 1e-9);
+  const double lo = c.ppf(1e-9), hi = c.ppf(1 - 1e-9);
   const int n = 400000;
   const double h = (hi - lo) / n;
   double s[5] = {};
@@ -146,11 +153,11 @@ TEST_P(CurveFamilies, CdfOfQuantileIsPInBothTails) {
   for (double p : {1e-300, 1e-20, 0.00135, 0.01, 0.25, 0.5, 0.75, 0.99}) {
     SCOPED_TRACE(p);
     const double z = korvath::normal_quantile(p);
-    expect_round_trip(r.curve.quantile(p), z);
+    expect_round_trip(r.curve.ppf(p), z);
     expect_round_trip(r.curve.isf(p), -z);
     // And in probability, where x keeps its digits.
     if (std::fabs(z) < 8) {
-      EXPECT_NEAR(r.curve.cdf(r.curve.quantile(p)), p, 1e-12 * p);
+      EXPECT_NEAR(r.curve.cdf(r.curve.ppf(p)), p, 1e-12 * p);
       EXPECT_NEAR(r.curve.sf(r.curve.isf(p)), p, 1e-12 * p);
     }
   }
@@ -188,14 +195,14 @@ TEST(TwoPoint, StepCdfQuantileAndMass) {
   EXPECT_FLOAT_EQ(c.cdf(c.xi()), 1 - c.delta());
   EXPECT_EQ(c.cdf(c.lambda()), 1.0);
   EXPECT_FLOAT_EQ(c.sf(c.xi()), c.delta());
-  EXPECT_EQ(c.quantile(0.5), c.xi());
-  EXPECT_EQ(c.quantile(0.9), c.lambda());
+  EXPECT_EQ(c.ppf(0.5), c.xi());
+  EXPECT_EQ(c.ppf(0.9), c.lambda());
   EXPECT_FLOAT_EQ(c.pdf(c.lambda()), c.delta());
   // NaN in, NaN out; probabilities outside [0, 1] are no probabilities.
   EXPECT_TRUE(std::isnan(c.cdf(NAN)));
-  EXPECT_TRUE(std::isnan(c.quantile(NAN)));
-  EXPECT_TRUE(std::isnan(c.quantile(-1)));
-  EXPECT_TRUE(std::isnan(c.quantile(1.5)));
+  EXPECT_TRUE(std::isnan(c.ppf(NAN)));
+  EXPECT_TRUE(std::isnan(c.ppf(-1)));
+  EXPECT_TRUE(std::isnan(c.ppf(1.5)));
   EXPECT_TRUE(std::isnan(c.normal_score(0)));
   const double x[1] = {0};
   double z[1] = {7};
@@ -269,6 +276,174 @@ TEST(Faults, SurfacedAsEnumsWithMessagesNamingTheArgument) {
   const Curve sl_above = Curve::make(family::sl, 0, 1, -1.0f, 3.0f).curve;
   EXPECT_EQ(sl_above.cdf(4.0), 1.0);
   EXPECT_GT(sl_above.cdf(2.0), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t bits(double v) {
+  std::uint64_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+
+// One curve of each family, from the fits above and a two-point fit.
+std::vector<Curve> family_curves() {
+  std::vector<Curve> curves;
+  for (const FitCase& fc : fit_cases) {
+    const korvath::FitResult r =
+        fc.kurt < 0 ? korvath::fit(fc.mean, fc.sd, fc.skew)
+                    : korvath::fit(fc.mean, fc.sd, fc.skew, fc.kurt);
+    curves.push_back(r.curve);
+  }
+  curves.push_back(korvath::fit(1, 2, 0.5, 1.255).curve);
+  return curves;
+}
+
+// Values of every kind for every function: x over and beyond the ranges,
+// probabilities with their ends, NaN and infinities.
+const std::vector<double> kValues = {-9,
+                                     -3,
+                                     -1,
+                                     -0.5,
+                                     0,
+                                     1e-300,
+                                     0.1,
+                                     0.5,
+                                     0.9,
+                                     1,
+                                     1.5,
+                                     3,
+                                     9,
+                                     -std::numeric_limits<double>::infinity(),
+                                     std::numeric_limits<double>::infinity(),
+                                     std::numeric_limits<double>::quiet_NaN()};
+
+using SpanForm = fault (Curve::*)(std::span<const double>,
+                                  std::span<double>) const;
+using ScalarForm = double (Curve::*)(double) const;
+using ArrayForm =
+    std::function<fault(std::span<const Curve>, std::span<const double>,
+                        std::span<double>, std::size_t*)>;
+
+struct Form {
+  const char* name;
+  SpanForm span;
+  ScalarForm scalar;
+  ArrayForm array;
+  bool two_point;  // has a meaning for two-point curves
+};
+
+const Form kForms[] = {
+    {"cdf", &Curve::cdf, &Curve::cdf, korvath::cdf, true},
+    {"sf", &Curve::sf, &Curve::sf, korvath::sf, true},
+    {"logcdf", &Curve::logcdf, &Curve::logcdf, korvath::logcdf, true},
+    {"logsf", &Curve::logsf, &Curve::logsf, korvath::logsf, true},
+    {"ppf", &Curve::ppf, &Curve::ppf, korvath::ppf, true},
+    {"isf", &Curve::isf, &Curve::isf, korvath::isf, true},
+    {"pdf", &Curve::pdf, &Curve::pdf, korvath::pdf, true},
+    {"logpdf", &Curve::logpdf, &Curve::logpdf, korvath::logpdf, true},
+    {"normal_score", &Curve::normal_score, &Curve::normal_score,
+     korvath::normal_score, false},
+    {"from_normal", &Curve::from_normal, &Curve::from_normal,
+     korvath::from_normal, false},
+};
+
+// Each function over a span is its scalar form value by value, for every
+// family; the scalar form is NaN where the span form is refused.
+TEST(Spans, EveryFunctionOverASpanIsItsScalarForm) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    for (const Curve& c : family_curves()) {
+      std::vector<double> out(kValues.size(), -7);
+      const fault f = (c.*form.span)(kValues, out);
+      if (!form.two_point && c.type() == family::two_point) {
+        EXPECT_EQ(f, fault::no_transformation);
+        EXPECT_TRUE(std::isnan((c.*form.scalar)(0.5)));
+        continue;
+      }
+      ASSERT_EQ(f, fault::none);
+      for (std::size_t i = 0; i < kValues.size(); ++i) {
+        EXPECT_EQ(bits(out[i]), bits((c.*form.scalar)(kValues[i])))
+            << to_string(c.type()) << " at " << kValues[i];
+      }
+    }
+  }
+  const Curve c;
+  std::vector<double> out(2);
+  EXPECT_EQ(c.logpdf(kValues, out), fault::bad_argument);
+  EXPECT_EQ(c.quantile(0.25), c.ppf(0.25));  // the older name
+  EXPECT_EQ(c.ppf(0.5), 0.0);
+}
+
+// Over an array of curves, a column of curves broadcast against a row of
+// values: each row has the bits of its curve's span form.
+TEST(Spans, ArraysOfCurvesAreEachCurvesSpanForm) {
+  const std::vector<Curve> column = family_curves();
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    std::vector<Curve> curves;
+    std::vector<double> in;
+    for (const Curve& c : column) {
+      if (!form.two_point && c.type() == family::two_point) continue;
+      for (double v : kValues) {
+        curves.push_back(c);
+        in.push_back(v);
+      }
+    }
+    std::vector<double> out(in.size(), -7), row(kValues.size());
+    ASSERT_EQ(form.array(curves, in, out, nullptr), fault::none);
+    for (std::size_t i = 0; i < in.size(); i += kValues.size()) {
+      ASSERT_EQ((curves[i].*form.span)(kValues, row), fault::none);
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        EXPECT_EQ(bits(out[i + k]), bits(row[k])) << in[i + k];
+      }
+    }
+  }
+}
+
+TEST(Spans, ArraysOfCurvesRefuseUnequalSpansAndTwoPointScores) {
+  const std::vector<Curve> curves = family_curves();  // two-point last
+  std::vector<double> in(curves.size(), 0.5), out(curves.size(), -7);
+  std::size_t bad = 99;
+  EXPECT_EQ(korvath::cdf(curves, std::span(in).first(2), out, &bad),
+            fault::bad_argument);
+  EXPECT_EQ(korvath::cdf(curves, in, std::span(out).first(2)),
+            fault::bad_argument);
+  EXPECT_EQ(bad, 99u);
+  EXPECT_EQ(korvath::normal_score(curves, in, out, &bad),
+            fault::no_transformation);
+  EXPECT_EQ(bad, curves.size() - 1);
+  for (double v : out) EXPECT_EQ(v, -7);
+  EXPECT_EQ(korvath::cdf(std::span<const Curve>(), {}, {}), fault::none);
+}
+
+// A substitute from the exact fit is a curve with its fault visible, as from
+// fit(); an error is no curve.
+TEST(Faults, ExactFitSubstituteIsACurveWithItsWarning) {
+  korvath_exact e{};
+  e.fit.curve = {KORVATH_SU, 0.5, 1.5, 2, -1};
+  e.fit.status = KORVATH_W_SUBSTITUTE;
+  std::snprintf(e.fit.message, sizeof e.fit.message, "a substitute");
+  e.converged = 1;
+  e.iterations = 4;
+  e.max_error = 1e-12;
+  const korvath::ExactFitResult sub = korvath::detail::wrap(e);
+  EXPECT_TRUE(sub.has_curve());
+  EXPECT_EQ(sub.fault, fault::substitute);
+  EXPECT_EQ(sub.message, "a substitute");
+  EXPECT_EQ(sub.curve.type(), family::su);
+  EXPECT_EQ(sub.curve.xi(), -1);
+  EXPECT_TRUE(sub.status.converged);
+  EXPECT_EQ(sub.status.iterations, 4);
+  e.fit.status = KORVATH_E_NO_CURVE;
+  const korvath::ExactFitResult none = korvath::detail::wrap(e);
+  EXPECT_FALSE(none.has_curve());
+  EXPECT_EQ(none.curve.type(), family::normal);  // the default curve
+  const korvath::ExactFitResult ok = korvath::fit_exact(1, 2, 0.5, 4);
+  EXPECT_EQ(ok.fault, fault::none);
+  EXPECT_TRUE(ok.has_curve());
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ namespace {
 
 using korvath_test::call_subajv;
 using korvath_test::CurveSet;
-using korvath_test::float_eps;
+using korvath_test::kFloatEps;
+using korvath_test::kTier16;
 using korvath_test::NamedCurveSet;
 using korvath_test::same_bits;
-using korvath_test::tier16;
 using korvath_test::ulps;
 using korvath_test::Variate;
 
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, RejectedTypeTest,
 //   SB  |xi| + lambda
 //   normal  (|z| + |gamma|) / |delta|
 // which also bounds the loss where xi and the curve term cancel, and in SU
-// where e - 1/e cancels near w = 0. tier16 leaves room for a less exact math
+// where e - 1/e cancels near w = 0. kTier16 leaves room for a less exact math
 // library and for a single-precision evaluation of the remaining arithmetic.
 
 struct Truth {
@@ -160,17 +160,17 @@ TEST_P(FormulaTest, MatchesDefiningFormula) {
     ASSERT_EQ(r.fault, 0) << "z = " << z;
     const ld scale = std::max<ld>(t.scale, std::numeric_limits<float>::min());
     const double err = static_cast<double>(std::fabs(r.x - t.x) / scale);
-    EXPECT_LE(err, tier16) << "z = " << z << " x = " << r.x << " want "
-                           << static_cast<double>(t.x);
+    EXPECT_LE(err, kTier16 * kFloatEps) << "z = " << z << " x = " << r.x
+                                        << " want " << static_cast<double>(t.x);
     worst = std::max(worst, err);
     if (std::fabs(t.x) >=
         t.scale / 4)  // no cancellation: plain ulps mean something
       worst_ulps = std::max(worst_ulps, ulps(r.x, static_cast<double>(t.x)));
   }
-  RecordProperty("max_error_eps_of_scale", std::to_string(worst / float_eps));
+  RecordProperty("max_error_eps_of_scale", std::to_string(worst / kFloatEps));
   RecordProperty("max_ulps", std::to_string(worst_ulps));
   std::cout << "subajv_ " << GetParam().name << ": max error "
-            << worst / float_eps << " eps of scale, " << worst_ulps
+            << worst / kFloatEps << " eps of scale, " << worst_ulps
             << " ulps where x does not cancel\n";
 }
 

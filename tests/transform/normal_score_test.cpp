@@ -30,11 +30,11 @@ namespace {
 
 using korvath_test::call_subsnv;
 using korvath_test::CurveSet;
-using korvath_test::float_eps;
+using korvath_test::kFloatEps;
+using korvath_test::kTier16;
 using korvath_test::NamedCurveSet;
 using korvath_test::same_bits;
 using korvath_test::Score;
-using korvath_test::tier16;
 using korvath_test::ulps;
 
 using ld = long double;
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, RejectedTypeTest,
 // sensitivity of L to those argument roundings: 1 for SL and SU, and
 // lambda / (lambda - u) for SB, whose stored difference u = x - xi enters
 // lambda - u. Measuring against this scale, not |z|, keeps points where
-// gamma and delta * L cancel meaningful. tier16 leaves room for a less exact
+// gamma and delta * L cancel meaningful. kTier16 leaves room for a less exact
 // math library and is still far below the error of a wrong form (the
 // single-precision SU sum near its threshold is off by more than 80).
 
@@ -200,17 +200,17 @@ TEST_P(FormulaTest, MatchesDefiningFormula) {
     ASSERT_EQ(r.fault, 0) << "x = " << x;
     const ld scale = std::max<ld>(t.scale, std::numeric_limits<float>::min());
     const double err = static_cast<double>(std::fabs(r.z - t.z) / scale);
-    EXPECT_LE(err, tier16) << "x = " << x << " z = " << r.z << " want "
-                           << static_cast<double>(t.z);
+    EXPECT_LE(err, kTier16 * kFloatEps) << "x = " << x << " z = " << r.z
+                                        << " want " << static_cast<double>(t.z);
     worst = std::max(worst, err);
     if (std::fabs(t.z) >=
         t.scale / 4)  // no cancellation: plain ulps mean something
       worst_ulps = std::max(worst_ulps, ulps(r.z, static_cast<double>(t.z)));
   }
-  RecordProperty("max_error_eps_of_scale", std::to_string(worst / float_eps));
+  RecordProperty("max_error_eps_of_scale", std::to_string(worst / kFloatEps));
   RecordProperty("max_ulps", std::to_string(worst_ulps));
   std::cout << "subsnv_ " << GetParam().name << ": max error "
-            << worst / float_eps << " eps of scale, " << worst_ulps
+            << worst / kFloatEps << " eps of scale, " << worst_ulps
             << " ulps where z does not cancel\n";
 }
 
@@ -284,7 +284,7 @@ TEST_P(InRangeTest, IsAcceptedNextToTheBound) {
   const Score r = call_subsnv(p.set, p.x);
   EXPECT_EQ(r.fault, 0);
   const Truth t = Exact(p.set, p.x);
-  EXPECT_LE(std::fabs(r.z - t.z), tier16 * t.scale)
+  EXPECT_LE(std::fabs(r.z - t.z), kTier16 * kFloatEps * t.scale)
       << "z = " << r.z << " want " << static_cast<double>(t.z);
 }
 
@@ -325,8 +325,8 @@ TEST(SuThreshold, ReciprocalFormAtAndBelowMinus63) {
       const float x = static_cast<float>(w * c.lambda);
       const ld L = std::log(-0.5L / (static_cast<ld>(x) / c.lambda));
       const ld want = c.gamma + c.delta * L;
-      const ld tol =
-          tier16 * (std::fabs(c.gamma) + c.delta * (std::fabs(L) + 1));
+      const ld tol = kTier16 * kFloatEps *
+                     (std::fabs(c.gamma) + c.delta * (std::fabs(L) + 1));
       const Score r = call_subsnv(c, x);
       EXPECT_EQ(r.fault, 0);
       EXPECT_LE(std::fabs(r.z - want), tol)
@@ -341,7 +341,7 @@ TEST(SuThreshold, MinusSixtyThreeItselfIsOnTheReciprocalSide) {
   const CurveSet c{KORVATH_SU, 0.0f, 1.0f, 1.0f, 0.0f};
   const ld asinh_form = std::asinh(-63.0L);
   const ld reciprocal_form = std::log(0.5L / 63);
-  const ld tol = tier16 * (std::fabs(asinh_form) + 1);
+  const ld tol = kTier16 * kFloatEps * (std::fabs(asinh_form) + 1);
   ASSERT_GT(reciprocal_form - asinh_form, 4 * tol);
   const Score r = call_subsnv(c, -63.0f);
   EXPECT_LE(std::fabs(r.z - reciprocal_form), tol);
@@ -374,8 +374,8 @@ TEST(SuThreshold, SumJustAboveIsFormedInDoublePrecision) {
       ASSERT_EQ(x / c.lambda, w);
       const ld L = std::asinh(static_cast<ld>(w));
       const ld want = c.gamma + c.delta * L;
-      const ld tol =
-          tier16 * (std::fabs(c.gamma) + c.delta * (std::fabs(L) + 1));
+      const ld tol = kTier16 * kFloatEps *
+                     (std::fabs(c.gamma) + c.delta * (std::fabs(L) + 1));
 
       const float w2 = w * w;
       const float root = std::sqrt(w2 + 1.0f);
@@ -483,7 +483,8 @@ TEST(ListedValues, SbSet) {
   EXPECT_EQ(quarter.fault, 0);
   const ld want = 0.5L + 1.5L * std::log(1.0L / 3);
   EXPECT_LE(std::fabs(quarter.z - want),
-            tier16 * (0.5 + 1.5 * (std::fabs(std::log(1.0 / 3)) + 4.0 / 3)));
+            kTier16 * kFloatEps *
+                (0.5 + 1.5 * (std::fabs(std::log(1.0 / 3)) + 4.0 / 3)));
   const Score mid = call_subsnv(c, 1.0f);
   EXPECT_EQ(mid.fault, 0);
   EXPECT_EQ(mid.z, 0.5f);  // ln(1) is exactly 0
@@ -510,7 +511,7 @@ TEST(ListedValues, SuSet) {
       const Score r = call_subsnv(c, p.x);
       EXPECT_EQ(r.fault, 0);
       EXPECT_LE(std::fabs(r.z - (c.gamma + c.delta * L)),
-                tier16 * (c.gamma + c.delta * (std::fabs(L) + 1)))
+                kTier16 * kFloatEps * (c.gamma + c.delta * (std::fabs(L) + 1)))
           << "x = " << p.x << " z = " << r.z;
     }
   }

@@ -25,8 +25,8 @@
 
 namespace {
 
-using korvath_test::float_eps;
-using korvath_test::tier16;
+using korvath_test::kFloatEps;
+using korvath_test::kTier16;
 
 using ld = long double;
 
@@ -93,12 +93,12 @@ TEST_P(RoundTripTest, GivesBackX) {
     const float back = RoundTrip(c, x);
     const ld scale = round_trip_scale(c, x);
     const double err = static_cast<double>(std::fabs(back - ld{x}) / scale);
-    EXPECT_LE(err, tier16) << "x = " << x << " back " << back;
+    EXPECT_LE(err, kTier16 * kFloatEps) << "x = " << x << " back " << back;
     worst = std::max(worst, err);
   }
-  RecordProperty("max_error_eps_of_scale", std::to_string(worst / float_eps));
+  RecordProperty("max_error_eps_of_scale", std::to_string(worst / kFloatEps));
   std::cout << "round trip " << GetParam().name << ": max error "
-            << worst / float_eps << " eps of scale\n";
+            << worst / kFloatEps << " eps of scale\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +119,7 @@ TEST(SuBelowThreshold, ShiftIsTheReciprocalFormsError) {
       const ld w = (ld{x} - c.xi) / c.lambda;
       ASSERT_LE(w, -63.0L);
       const ld shift = c.lambda / (4 * std::fabs(w));
-      const ld tol = tier16 * round_trip_scale(c, x);
+      const ld tol = kTier16 * kFloatEps * round_trip_scale(c, x);
       if (w >= -64) {  // the shift is visible here
         ASSERT_GT(shift, 2 * tol);
       }

@@ -14,24 +14,8 @@ johnson_fit_data <- function(x, method = c("moments", "percentiles", "mle",
                              seed, exact = TRUE, na.rm = FALSE) {
   call <- sys.call()
   method <- match.arg(method)
-  if (!is.numeric(x))
-    stop(simpleError("x must be numeric", call))
-  if (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm))
-    stop(simpleError("na.rm must be TRUE or FALSE", call))
-  # The positions of the values that are passed on, counted from 1, so that
-  # the curve layer's messages (which count from 0 in what they were given)
-  # can name a value by its place in x.
-  kept <- seq_along(x)
-  missing_values <- is.na(x)
-  if (any(missing_values)) {
-    if (!na.rm)
-      stop(simpleError(sprintf(paste(
-        "x has %d NA or NaN value%s (the first is value %d): remove them",
-        "with na.rm = TRUE"), sum(missing_values),
-        if (sum(missing_values) == 1) "" else "s",
-        which(missing_values)[1]), call))
-    kept <- which(!missing_values)
-  }
+  d <- .data_values(x, na.rm, call)
+  kept <- d$kept
   if (!is.logical(exact) || length(exact) != 1L || is.na(exact))
     stop(simpleError("exact must be TRUE or FALSE", call))
   if (method != "moments") {
@@ -56,7 +40,7 @@ johnson_fit_data <- function(x, method = c("moments", "percentiles", "mle",
     stop(simpleError(paste(
       "the bootstrap refits each resample by the choice of least AIC; it",
       "does not apply to criterion = \"bic\""), call))
-  data <- as.double(x)[kept]
+  data <- d$data
 
   fit <- if (method == "mle") {
     .fit_likelihood(data, likelihood, kept, call)
@@ -67,7 +51,7 @@ johnson_fit_data <- function(x, method = c("moments", "percentiles", "mle",
   }
   fit$call <- match.call()
   fit$method <- method
-  fit$na_removed <- length(x) - length(kept)
+  fit$na_removed <- d$removed
   fit$outside <- c(below = fit$outside[["below"]],
                    above = fit$outside[["above"]])
   fit$known <- likelihood$known_bounds
@@ -80,6 +64,30 @@ johnson_fit_data <- function(x, method = c("moments", "percentiles", "mle",
   # The data themselves, which plot() shows beside the curve.
   fit$data <- data
   fit
+}
+
+# The data as doubles without NA, or an error that names the first NA;
+# with na.rm = TRUE the values that are not NA. kept: their positions in x,
+# counted from 1, so that the curve layer's messages (which count from 0 in
+# what they were given) can name a value by its place in x.
+.data_values <- function(x, na.rm, call) {
+  if (!is.numeric(x))
+    stop(simpleError("x must be numeric", call))
+  if (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm))
+    stop(simpleError("na.rm must be TRUE or FALSE", call))
+  missing_values <- is.na(x)
+  kept <- seq_along(x)
+  if (any(missing_values)) {
+    if (!na.rm)
+      stop(simpleError(sprintf(paste(
+        "x has %d NA or NaN value%s (the first is value %d): remove them",
+        "with na.rm = TRUE"), sum(missing_values),
+        if (sum(missing_values) == 1) "" else "s",
+        which(missing_values)[1]), call))
+    kept <- which(!missing_values)
+  }
+  list(data = as.double(x)[kept], kept = kept,
+       removed = length(x) - length(kept))
 }
 
 # The fits by moments and by percentiles, with their warnings.

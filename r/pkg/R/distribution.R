@@ -4,14 +4,15 @@
 # recycles. Each function converts its arguments to double vectors, makes
 # one call into the curve layer and keeps the shape of x.
 
-# The curve function what over the double vector x.
-# With to_finish, the result keeps the attribute nan_produced for .finish().
-.apply_curve <- function(what, x, fit, call, to_finish = FALSE) {
-  out <- .Call(C_korvath_apply, .curve(fit, call), x, what)
+# The curve function what over the double vector x under the curve of the
+# "johnson" object fit, for the methods on a fit (the normal scores of plot
+# and predict): the values, bare.
+.apply_curve <- function(what, x, fit, call) {
+  out <- .Call(C_korvath_distribution, what, x, .curve(fit, call), NULL,
+               "fit")
   if (is.character(out))
     stop(simpleError(out, call))
-  if (!to_finish)
-    attr(out, "nan_produced") <- NULL
+  attributes(out) <- NULL
   out
 }
 
@@ -27,32 +28,34 @@
   value
 }
 
-# The names and dimensions of x on out where the result has the length of x
-# (recycled parameters can make it longer), and R's warning where a number
-# that was not NaN gave NaN.
-# The curve call says whether it produced a NaN (the attribute
-# nan_produced, from its one pass over the results); otherwise the values
-# are compared here.
+# The result of the curve layer as R gives it: the warning for parameter
+# sets that are not a curve (the attributes invalid and reason), else R's
+# warning where a number that was not NaN gave NaN (nan_produced; not for
+# the variates of rjohnson, x NULL), and the names and dimensions of x where
+# the result has the length of x (recycled parameters can make it longer).
 .finish <- function(out, x, values, call) {
-  warned <- !is.null(attr(out, "warned"))
-  produced <- attr(out, "nan_produced")
-  attr(out, "warned") <- NULL
-  attr(out, "nan_produced") <- NULL
-  if (length(out) != length(values))
+  if (!is.null(attributes(out))) {
+    invalid <- attr(out, "invalid")
+    if (!is.null(invalid)) {
+      warning(simpleWarning(sprintf(
+        "%s of the parameter sets %s not a curve (the first, at %d: %s): NaN produced",
+        format(invalid[1]), if (invalid[1] == 1) "is" else "are",
+        as.integer(invalid[2]), attr(out, "reason")), call))
+    } else if (!is.null(x)) {
+      warning(simpleWarning("NaNs produced", call))
+    }
+    attributes(out) <- NULL
+  }
+  if (is.null(x) || length(out) != length(values))
     return(out)
-  if (is.null(produced))
-    produced <- any(is.nan(out) & !is.nan(values))
-  if (!warned && produced)
-    warning(simpleWarning("NaNs produced", call))
   if (!is.null(dim(x))) {
     dim(out) <- dim(x)
     dimnames(out) <- dimnames(x)
-  } else {
+  } else if (!is.null(names(x))) {
     names(out) <- names(x)
   }
   out
 }
-
 
 # The family codes of type: the names of .families() or their codes, any
 # case ("su", "Normal"), recycled as a parameter. NA stays NA.
@@ -66,7 +69,11 @@
     bad <- !is.na(type) & !(type %in% seq_along(families))
     code <- as.double(type)
   } else if (is.character(type)) {
-    code <- as.double(match(toupper(type), toupper(families)))
+    # (exact names first: toupper() costs more than the rest of a call)
+    code <- match(type, families)
+    if (anyNA(code))
+      code <- match(toupper(type), toupper(families))
+    code <- as.double(code)
     bad <- !is.na(type) & is.na(code)
   } else {
     stop(simpleError(sprintf(
@@ -97,29 +104,37 @@
   as.double(value)
 }
 
-# The curve function what at values under the curves of the parameters,
-# recycled; invalid parameter sets give NaN with a warning that names the
-# first (counted from 1) and why.
-.apply_params <- function(what, values, gamma, delta, xi, lambda, type,
-                          call) {
-  if (missing(type))
-    .missing_type(call)
-  code <- .family_codes(type, call)
-  r <- .Call(C_korvath_apply_params, what, values, code,
-             .parameter(gamma, "gamma", call),
-             .parameter(delta, "delta", call),
-             .parameter(lambda, "lambda", call),
-             .parameter(xi, "xi", call))
-  if (is.character(r))
-    stop(simpleError(r, call))
-  if (r$invalid > 0)
-    warning(simpleWarning(sprintf(
-      "%s of the parameter sets %s not a curve (the first, at %d: %s): NaN produced",
-      format(r$invalid), if (r$invalid == 1) "is" else "are", as.integer(r$first),
-      r$reason), call))
-  if (r$invalid > 0)
-    attr(r$values, "warned") <- TRUE  # .finish warns no more
-  r$values
+# The curves of many fits, list(family, gamma, delta, lambda, xi) of double
+# vectors: a list of "johnson" objects, or a data frame with the columns
+# family (names or codes), gamma, delta, lambda and xi, one curve a row (the
+# table of johnson_fit_data(method = "auto"), say). A row that is no curve
+# (a failed fit, NA) is an error when a value meets it, in the curve
+# layer's words.
+.curves <- function(fit, call) {
+  if (is.data.frame(fit)) {
+    missing_columns <- setdiff(c("family", "gamma", "delta", "lambda", "xi"),
+                               names(fit))
+    if (length(missing_columns) > 0L)
+      stop(simpleError(sprintf(
+        "a data frame of curves needs the columns family, gamma, delta, lambda and xi (%s missing)",
+        paste(missing_columns, collapse = ", ")), call))
+    family <- fit$family
+    code <- if (is.numeric(family)) as.double(family)
+            else as.double(match(toupper(as.character(family)),
+                                 toupper(.families())))
+    code[is.na(code)] <- 0  # no family: the curve layer words it
+    return(list(code, .parameter(fit$gamma, "gamma", call),
+                .parameter(fit$delta, "delta", call),
+                .parameter(fit$lambda, "lambda", call),
+                .parameter(fit$xi, "xi", call)))
+  }
+  if (length(fit) == 0L ||
+      !all(vapply(fit, inherits, NA, what = "johnson")))
+    stop(simpleError(paste(
+      "fit must be a johnson object (from johnson_fit), a list of them or a",
+      "data frame of curves"), call))
+  v <- vapply(fit, .curve, numeric(5), call = call)
+  lapply(seq_len(5L), function(k) v[k, ])
 }
 
 # Whether the call is on a fit (the second argument a "johnson" object, or
@@ -134,8 +149,9 @@
     stop(simpleError(
       "give a johnson fit or the parameters gamma, delta, xi, lambda, type",
       call))
-  # A list that is not a fit, with no parameters beside it, is a fit given
-  # wrongly (which .curve words); with parameters it is a wrong gamma.
+  # A list that is not a fit, with no parameters beside it, is many curves
+  # (or a fit given wrongly, which .curves words); with parameters it is a
+  # wrong gamma.
   if (inherits(gamma, "johnson") || is.list(gamma) && !any(given)) {
     if (any(given))
       stop(simpleError(paste(
@@ -146,39 +162,68 @@
   FALSE
 }
 
+# The one path of djohnson, pjohnson, qjohnson and rjohnson: the curve of a
+# fit (.on_fit), the curves of many fits (.curves) or the curves of the
+# parameters, recycled against the values (the parameter sets that are not
+# a curve give NaN with a warning that names the first, counted from 1, and
+# why), and one call of the curve function what over values. x is the argument as the user gave it, whose
+# names and dimensions the result keeps. values NULL: count standard normal
+# variates drawn from R's stream as rnorm(count) draws them, the parameters
+# recycled over them as rnorm(n, mean) recycles mean (the first count of a
+# longer one).
+.distribution <- function(what, values, x, gamma, delta, xi, lambda, type,
+                          fit, given, call, count = NULL) {
+  argument <- NULL
+  if (.on_fit(gamma, fit, given, call)) {
+    if (is.null(fit))
+      fit <- gamma
+    curve <- if (inherits(fit, "johnson")) .curve(fit, call)
+             else .curves(fit, call)
+    argument <- "fit"
+  } else {
+    if (missing(type))
+      .missing_type(call)
+    curve <- list(.family_codes(type, call),
+                  .parameter(gamma, "gamma", call),
+                  .parameter(delta, "delta", call),
+                  .parameter(lambda, "lambda", call),
+                  .parameter(xi, "xi", call))
+  }
+  if (!is.null(count) && is.list(curve))
+    curve <- lapply(curve, function(v)
+      if (length(v) > count) v[seq_len(count)] else v)
+  out <- .Call(C_korvath_distribution, what, values, curve, count, argument)
+  if (is.character(out))
+    stop(simpleError(out, call))
+  .finish(out, x, values, call)
+}
+
+# The curve function of a tail and a scale, among names = c(lower tail,
+# upper tail, log lower tail, log upper tail).
+.tail_function <- function(names, lower.tail, log.p, call) {
+  upper <- !.flag(lower.tail, "lower.tail", call)
+  names[[1L + upper + 2L * .flag(log.p, "log.p", call)]]
+}
+
 djohnson <- function(x, gamma, delta, xi = 0, lambda = 1, type,
                      log = FALSE, fit = NULL) {
   call <- sys.call()
   values <- .as_values(x, "x", call)
   what <- if (.flag(log, "log", call)) "logpdf" else "pdf"
-  given <- c(!missing(delta), !missing(xi), !missing(lambda), !missing(type))
-  if (.on_fit(gamma, fit, given, call)) {
-    out <- .apply_curve(what, values, if (is.null(fit)) gamma else fit, call,
-                        to_finish = TRUE)
-  } else {
-    out <- .apply_params(what, values, gamma, delta, xi, lambda, type, call)
-  }
-  .finish(out, x, values, call)
+  .distribution(what, values, x, gamma, delta, xi, lambda, type, fit,
+                c(!missing(delta), !missing(xi), !missing(lambda),
+                  !missing(type)), call)
 }
 
 pjohnson <- function(q, gamma, delta, xi = 0, lambda = 1, type,
                      lower.tail = TRUE, log.p = FALSE, fit = NULL) {
   call <- sys.call()
   values <- .as_values(q, "q", call)
-  lower <- .flag(lower.tail, "lower.tail", call)
-  what <- if (.flag(log.p, "log.p", call)) {
-    if (lower) "logcdf" else "logsf"
-  } else {
-    if (lower) "cdf" else "sf"
-  }
-  given <- c(!missing(delta), !missing(xi), !missing(lambda), !missing(type))
-  if (.on_fit(gamma, fit, given, call)) {
-    out <- .apply_curve(what, values, if (is.null(fit)) gamma else fit, call,
-                        to_finish = TRUE)
-  } else {
-    out <- .apply_params(what, values, gamma, delta, xi, lambda, type, call)
-  }
-  .finish(out, q, values, call)
+  what <- .tail_function(c("cdf", "sf", "logcdf", "logsf"), lower.tail,
+                         log.p, call)
+  .distribution(what, values, q, gamma, delta, xi, lambda, type, fit,
+                c(!missing(delta), !missing(xi), !missing(lambda),
+                  !missing(type)), call)
 }
 
 # Log probabilities go to the curve layer's quantiles of log probabilities
@@ -188,20 +233,11 @@ qjohnson <- function(p, gamma, delta, xi = 0, lambda = 1, type,
                      lower.tail = TRUE, log.p = FALSE, fit = NULL) {
   call <- sys.call()
   values <- .as_values(p, "p", call)
-  lower <- .flag(lower.tail, "lower.tail", call)
-  what <- if (.flag(log.p, "log.p", call)) {
-    if (lower) "ppf_log" else "isf_log"
-  } else {
-    if (lower) "ppf" else "isf"
-  }
-  given <- c(!missing(delta), !missing(xi), !missing(lambda), !missing(type))
-  if (.on_fit(gamma, fit, given, call)) {
-    out <- .apply_curve(what, values, if (is.null(fit)) gamma else fit, call,
-                        to_finish = TRUE)
-  } else {
-    out <- .apply_params(what, values, gamma, delta, xi, lambda, type, call)
-  }
-  .finish(out, p, values, call)
+  what <- .tail_function(c("ppf", "isf", "ppf_log", "isf_log"), lower.tail,
+                         log.p, call)
+  .distribution(what, values, p, gamma, delta, xi, lambda, type, fit,
+                c(!missing(delta), !missing(xi), !missing(lambda),
+                  !missing(type)), call)
 }
 
 # n as rnorm takes it: a vector's length stands for its count.
@@ -214,28 +250,12 @@ qjohnson <- function(p, gamma, delta, xi = 0, lambda = 1, type,
   n
 }
 
+# The variates are drawn after the fit, or the type and the parameters'
+# types, passed their checks.
 rjohnson <- function(n, gamma, delta, xi = 0, lambda = 1, type, fit = NULL) {
   call <- sys.call()
-  n <- .count(n, call)
-  given <- c(!missing(delta), !missing(xi), !missing(lambda), !missing(type))
-  if (.on_fit(gamma, fit, given, call)) {
-    fit <- if (is.null(fit)) gamma else fit
-    .curve(fit, call)  # an invalid fit fails before the stream is drawn
-    return(.apply_curve("sample_normal", rnorm(n), fit, call))
-  }
-  # The type and the parameters' types are checked before the stream is
-  # drawn; the parameters are recycled over the n variates as
-  # rnorm(n, mean) recycles mean (the first n of a longer one).
-  if (missing(type))
-    .missing_type(call)
-  parameters <- lapply(list(gamma = gamma, delta = delta, xi = xi,
-                            lambda = lambda, type = .family_codes(type, call)),
-                       function(v) if (length(v) > n) v[seq_len(n)] else v)
-  for (name in c("gamma", "delta", "xi", "lambda"))
-    .parameter(parameters[[name]], name, call)
-  z <- rnorm(n)
-  if (n == 0)
-    return(numeric(0))
-  .apply_params("sample_normal", z, parameters$gamma, parameters$delta,
-                parameters$xi, parameters$lambda, parameters$type, call)
+  n <- as.double(.count(n, call))
+  .distribution("sample_normal", NULL, NULL, gamma, delta, xi, lambda, type,
+                fit, c(!missing(delta), !missing(xi), !missing(lambda),
+                       !missing(type)), call, count = n)
 }

@@ -5,8 +5,12 @@
 # comes back as R errors and warnings.
 
 # The family names, in the order of the library's family codes, as the
-# curve layer gives them.
-.families <- function() .Call(C_korvath_family_names)
+# curve layer gives them: read once, when the package is loaded.
+.state <- new.env(parent = emptyenv())
+.onLoad <- function(libname, pkgname) {
+  .state$families <- .Call(C_korvath_family_names)
+}
+.families <- function() .state$families
 
 # Status codes of the curve layer that come with a curve.
 .status_ok <- 0L
@@ -20,9 +24,11 @@
   as.double(value)
 }
 
-# A johnson object from the list the fit entry point returns.
+# A johnson object from the list the fit entry point returns. The family's
+# code is kept beside its name, for the calls into the curve layer.
 .new_johnson <- function(r, requested, exact, call) {
   structure(list(family = .families()[r$family],
+                 family_code = as.integer(r$family),
                  gamma = r$gamma, delta = r$delta,
                  lambda = r$lambda, xi = r$xi,
                  fault = r$fault, message = r$message,
@@ -110,12 +116,23 @@ johnson_curve <- function(type, gamma, delta, lambda = 1, xi = 0) {
 }
 
 # The curve vector the entry points read: c(family, gamma, delta, lambda, xi).
+# The family is the code kept in the object, or, for an object saved before
+# the code was kept or one whose family was changed by hand, the code of its
+# name (0, no family, for a name of none: the curve layer words it).
 .curve <- function(fit, call) {
   if (!inherits(fit, "johnson"))
     stop(simpleError("fit must be a johnson object (from johnson_fit)", call))
-  code <- match(fit$family, .families())
-  as.double(c(if (is.na(code)) 0 else code,
-              fit$gamma, fit$delta, fit$lambda, fit$xi))
+  # (.subset2: the fields without the dispatch of $ on a classed object,
+  # which takes longer than the curve layer's call on a value.)
+  code <- .subset2(fit, "family_code")
+  family <- .subset2(fit, "family")
+  if (is.null(code) || !identical(.families()[code], family)) {
+    code <- match(family, .families())
+    if (!isTRUE(code >= 1L))
+      code <- 0
+  }
+  as.double(c(code, .subset2(fit, "gamma"), .subset2(fit, "delta"),
+              .subset2(fit, "lambda"), .subset2(fit, "xi")))
 }
 
 coef.johnson <- function(object, ...) {

@@ -5,28 +5,6 @@
 # this file checks the arguments, picks the curve a capability study rests
 # on and words what comes back.
 
-# The data as doubles without NA, or an error that names the first NA;
-# with na.rm = TRUE the values that are not NA.
-.quality_data <- function(x, na.rm, call) {
-  if (!is.numeric(x))
-    stop(simpleError("x must be numeric", call))
-  if (!is.logical(na.rm) || length(na.rm) != 1L || is.na(na.rm))
-    stop(simpleError("na.rm must be TRUE or FALSE", call))
-  missing_values <- is.na(x)
-  kept <- seq_along(x)
-  if (any(missing_values)) {
-    if (!na.rm)
-      stop(simpleError(sprintf(paste(
-        "x has %d NA or NaN value%s (the first is value %d): remove them",
-        "with na.rm = TRUE"), sum(missing_values),
-        if (sum(missing_values) == 1) "" else "s",
-        which(missing_values)[1]), call))
-    kept <- which(!missing_values)
-  }
-  list(data = as.double(x)[kept], kept = kept,
-       removed = length(x) - length(kept))
-}
-
 # ---- The test of normality -------------------------------------------------
 
 # An "htest" object as nortest::ad.test gives, with the estimates of the
@@ -34,7 +12,7 @@
 johnson_normality <- function(x, na.rm = FALSE) {
   call <- sys.call()
   name <- deparse1(substitute(x))
-  d <- .quality_data(x, na.rm, call)
+  d <- .data_values(x, na.rm, call)
   r <- .Call(C_korvath_normality, d$data)
   if (is.character(r))
     stop(simpleError(.positions_from_one(r, d$kept), call))
@@ -60,7 +38,7 @@ johnson_normality <- function(x, na.rm = FALSE) {
 johnson_transform <- function(x, criterion = 0.10, z = c(0.25, 1.25, 0.01),
                               table = FALSE, na.rm = FALSE) {
   call <- sys.call()
-  d <- .quality_data(x, na.rm, call)
+  d <- .data_values(x, na.rm, call)
   # (0 means the default to the curve layer: refused here, where the
   # default is written out.)
   if (!is.numeric(criterion) || length(criterion) != 1L ||
@@ -294,7 +272,7 @@ johnson_capability <- function(x, lsl = NA, usl = NA, target = NA,
                                na.rm = FALSE, bootstrap = 0, seed = NULL,
                                ...) {
   call <- sys.call()
-  d <- .quality_data(x, na.rm, call)
+  d <- .data_values(x, na.rm, call)
   limits <- c(.limit(lsl, "lsl", call), .limit(usl, "usl", call),
               .limit(target, "target", call))
   if (!is.numeric(level) || length(level) != 1L ||

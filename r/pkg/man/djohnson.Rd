@@ -40,7 +40,11 @@ rjohnson(n, gamma, delta, xi = 0, lambda = 1, type, fit = NULL)
     \code{"normal"} or \code{"two-point"} (any case), or its code 1 to 5 in
     that order.}
   \item{fit}{a \code{"johnson"} object, given by name, in place of the
-    parameters.}
+    parameters; or many curves: a list of \code{"johnson"} objects, or a
+    data frame with the columns \code{family} (names or codes),
+    \code{gamma}, \code{delta}, \code{lambda} and \code{xi}, one curve a
+    row (such as the \code{table} of \code{\link{johnson_fit_data}(x,
+    "auto")}). Either may also stand in the place of \code{gamma}.}
   \item{log, log.p}{if \code{TRUE}, densities and probabilities are given as
     their logarithms.}
   \item{lower.tail}{if \code{TRUE}, probabilities are \eqn{P(X \le x)},
@@ -78,6 +82,13 @@ rjohnson(n, gamma, delta, xi = 0, lambda = 1, type, fit = NULL)
   warning that names the first such set (counted from 1) and why; an
   unknown \code{type} is an error.
 
+  Given many curves (\code{fit} a list or a data frame of curves), the
+  \eqn{i}-th value is taken under the \eqn{i}-th curve, the shorter of the
+  two recycled to the length of the longer, in one call of the library. A
+  curve among them that is not valid (a failed fit, \code{NA}) is an error
+  that names its position, counted from 1, and why; so is an invalid
+  \code{"johnson"} object.
+
   \code{NA} gives \code{NA} and \code{NaN} gives \code{NaN}; a probability
   outside \eqn{[0, 1]} gives \code{NaN} with a warning. The result has the
   names (or dimensions) of the first argument when it is the longest.
@@ -110,5 +121,9 @@ identical(x, rjohnson(5, fit))
 djohnson(0.25, gamma = 0, delta = c(0.5, 1, 2), xi = 0, lambda = 1,
          type = "SB")
 pjohnson(1:3, gamma = 0, delta = 1, type = c("SU", "normal", "SU"))
+
+# many curves, a value under each
+curves <- list(fit, johnson_fit(10, 2, 0.5, 2.6), johnson_fit(10, 2, 0, 3))
+pjohnson(12, curves)
 }
 \keyword{distribution}

@@ -68,6 +68,9 @@ johnson_fit(mean, sd, skew, kurt, exact = TRUE)
   with
   \item{family}{\code{"SL"}, \code{"SU"}, \code{"SB"}, \code{"normal"} or
     \code{"two-point"};}
+  \item{family_code}{the family's code in the library, 1 to 5 in that
+    order (an object without it, saved by an earlier version, is read by
+    its \code{family});}
   \item{gamma, delta, lambda, xi}{the parameters;}
   \item{fault, message}{the fault in words (\code{"no fault"}) and the
     library's message (\code{""} when there is none);}

@@ -1,4 +1,6 @@
 /*
+ * SPDX-License-Identifier: MIT
+ *
  * init.c - the .Call entry points of the R package: thin wrappers over the
  * curve layer (korvath_curves.h). Each converts R vectors into plain
  * buffers, makes one call and wraps what comes back; none computes anything
@@ -15,7 +17,9 @@
 #include <R.h>
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
+#include <Rmath.h>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "korvath_curves.h"
@@ -27,178 +31,257 @@ static SEXP fault_string(const char *text) {
   return ScalarString(mkChar(text));
 }
 
+/* The curve of the five doubles p = (family, gamma, delta, lambda, xi). A
+ * family code that is not one of the whole numbers of the families becomes
+ * 0, which the curve layer's check words. */
+static void set_curve(korvath_curve *c, const double *p) {
+  c->family =
+      (p[0] >= KORVATH_SL && p[0] <= KORVATH_TWO_POINT && p[0] == floor(p[0]))
+          ? (int32_t)p[0]
+          : 0;
+  c->gamma = p[1];
+  c->delta = p[2];
+  c->lambda = p[3];
+  c->xi = p[4];
+}
+
 /* Reads the curve vector into *c. Returns NULL when it is a valid curve, else
  * the reason in words (the curve layer's, written to message). */
 static const char *read_curve(SEXP s, korvath_curve *c, char *message,
                               size_t size) {
-  const double *v;
   if (!isReal(s) || XLENGTH(s) != 5)
     return "a curve is five numbers: family, gamma, delta, lambda, xi";
-  v = REAL(s);
-  /* A family code that is not one of the whole numbers of the families
-   * becomes 0, which the curve check words. */
-  c->family =
-      (v[0] >= KORVATH_SL && v[0] <= KORVATH_TWO_POINT && v[0] == floor(v[0]))
-          ? (int32_t)v[0]
-          : 0;
-  c->gamma = v[1];
-  c->delta = v[2];
-  c->lambda = v[3];
-  c->xi = v[4];
+  set_curve(c, REAL(s));
   if (korvath_curve_check(c, message, size) != KORVATH_OK) return message;
   return NULL;
-}
-
-/* korvath_apply(curve, x, what): the array function named what over the
- * double vector x, as a new double vector. An NA element of x gives NA (the
- * curve layer gives NaN for it, and R tells NA from NaN); the attribute
- * nan_produced says whether a number that was not NaN gave NaN. */
-static SEXP korvath_apply(SEXP curve, SEXP x, SEXP what) {
-  korvath_curve c;
-  char message[200];
-  const char *reason;
-  const char *name;
-  korvath_array_function function = NULL;
-  size_t i, n;
-  int status, produced = 0;
-  SEXP out;
-
-  if (!isString(what) || XLENGTH(what) != 1)
-    return fault_string("the function name is one string");
-  name = CHAR(STRING_ELT(what, 0));
-  function = korvath_array_function_named(name);
-  if (function == NULL) return fault_string("no such curve function");
-  if (!isReal(x)) return fault_string("the values are not a double vector");
-  reason = read_curve(curve, &c, message, sizeof message);
-  if (reason != NULL) return fault_string(reason);
-
-  n = (size_t)XLENGTH(x);
-  out = PROTECT(allocVector(REALSXP, (R_xlen_t)n));
-  if (n > 0) {
-    const double *in = REAL(x);
-    double *result = REAL(out);
-    status = function(&c, in, result, n);
-    if (status != KORVATH_OK) {
-      UNPROTECT(1);
-      return fault_string(korvath_status_text(status));
-    }
-    /* One pass over the results: only a NaN result looks at its value,
-     * which is NA (NA again), NaN (NaN) or a number that gave NaN (R's
-     * warning, which .finish() gives on the attribute nan_produced). */
-    for (i = 0; i < n; ++i) {
-      if (!ISNAN(result[i])) continue;
-      if (R_IsNA(in[i]))
-        result[i] = NA_REAL;
-      else if (!ISNAN(in[i]))
-        produced = 1;
-    }
-  }
-  setAttrib(out, install("nan_produced"), ScalarLogical(produced));
-  UNPROTECT(1);
-  return out;
 }
 
 /* korvath_check(curve): "" for a valid curve, else the reason in words. */
 static SEXP korvath_check(SEXP curve) {
   korvath_curve c;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
   const char *reason = read_curve(curve, &c, message, sizeof message);
   return fault_string(reason == NULL ? "" : reason);
 }
 
-/* korvath_apply_params(what, x, family, gamma, delta, lambda, xi): the array
- * function named what at x[i] of the curve of the i-th parameters, with R's
- * recycling: every argument is a double vector, the result has the length
- * of the longest (0 when one is empty), and the i-th element takes element
- * i modulo its length of each. An NA value or parameter gives NA; a
- * parameter set that is not a curve gives NaN. Returns list(values,
- * invalid, first, reason): the number of invalid parameter sets, the
- * position of the first (counted from 1; 0 for none) and the curve layer's
- * reason for it. */
-static SEXP korvath_apply_params(SEXP what, SEXP x, SEXP family, SEXP gamma,
-                                 SEXP delta, SEXP lambda, SEXP xi) {
-  static const char *names[] = {"values", "invalid", "first", "reason", ""};
-  SEXP args[6];
-  R_xlen_t len[6];
-  const double *v[6];
+/* The fault of a call of the curve layer in words: for an invalid curve
+ * (KORVATH_E_CURVE) the curve layer's reason, naming the argument that
+ * holds the curve and, for the curve at position (counted from 1) among
+ * many, that position (0: the one curve). */
+static SEXP call_fault(int status, const korvath_curve *c, const char *argument,
+                       double position) {
+  char reason[KORVATH_MESSAGE_SIZE];
+  char text[KORVATH_MESSAGE_SIZE + 64];
+  char where[32] = "";
+  if (status != KORVATH_E_CURVE)
+    return fault_string(korvath_status_text(status));
+  korvath_curve_check(c, reason, sizeof reason);
+  if (position > 0)
+    /* NOLINTNEXTLINE(clang-analyzer-security.insecureAPI.DeprecatedOrUnsafeBufferHandling) */
+    snprintf(where, sizeof where, "curve %.0f of ", position);
+  /* NOLINTNEXTLINE(clang-analyzer-security.insecureAPI.DeprecatedOrUnsafeBufferHandling) */
+  snprintf(text, sizeof text, "%s%s is not a valid curve: %s", where, argument,
+           reason);
+  return fault_string(text);
+}
+
+/* The results of a call of the curve layer over the values in: an NA value
+ * gives NA (the curve layer gives NaN for it, and R tells NA from NaN).
+ * Returns whether a number that was not NaN gave NaN. */
+static int mark_na(const double *in, double *out, R_xlen_t n) {
+  R_xlen_t i;
+  int produced = 0;
+  for (i = 0; i < n; ++i) {
+    if (!ISNAN(out[i])) continue;
+    if (R_IsNA(in[i]))
+      out[i] = NA_REAL;
+    else if (!ISNAN(in[i]))
+      produced = 1;
+  }
+  return produced;
+}
+
+/* korvath_distribution(what, x, curve, count, argument): the array function
+ * named what ("cdf", "ppf_log", "sample_normal", ...) of the curve layer
+ * over the double vector x, as a new double vector: the one path of
+ * djohnson, pjohnson, qjohnson and rjohnson. curve is either
+ *   - the curve vector c(family, gamma, delta, lambda, xi) of a fit: one
+ *     call over the whole of x; or
+ *   - the curves list(family, gamma, delta, lambda, xi), five double
+ *     vectors recycled against x as R recycles: the result has the length
+ *     of the longest (0 when one is empty), and its i-th element takes
+ *     element i modulo its length of each; one call over the values and
+ *     their curves (korvath_array_call_curves).
+ * The curve layer checks the curves. With argument (a string, the curve
+ * argument's name) an invalid curve is the fault, in words that name the
+ * argument (and the curve's position, counted from 1, among many). Without
+ * (NULL: the parameters of the parametric forms) an NA parameter gives NA,
+ * and a parameter set that is not a curve gives NaN, counted in the
+ * attribute invalid = c(count, position of the first from 1) beside the
+ * attribute reason (the curve layer's words for the first).
+ * x NULL: the values are count standard normal variates drawn from R's
+ * stream, as rnorm(count) draws them (after a fit's curve passed the check,
+ * so that an invalid fit leaves the stream alone).
+ * An NA element of x gives NA; the attribute nan_produced is TRUE where a
+ * number that was not NaN gave NaN under a valid curve. */
+static SEXP korvath_distribution(SEXP what, SEXP x, SEXP curve, SEXP count,
+                                 SEXP argument) {
   korvath_array_function function;
-  char message[200] = "";
-  char reason[sizeof message] = "";
-  R_xlen_t i, k, n = 0, invalid = 0, first = 0;
-  int single_curve = 1;
-  SEXP out, values;
+  korvath_curve c;
+  char reason[KORVATH_MESSAGE_SIZE] = "";
+  const double *v[6];
+  R_xlen_t len[6], i, k, n, invalid = 0, first = 0;
+  int single = 1, strict, produced = 0, status, na = 0;
+  const char *name;
+  double *result, p[5];
+  SEXP in = x, out;
 
   if (!isString(what) || XLENGTH(what) != 1)
     return fault_string("the function name is one string");
   function = korvath_array_function_named(CHAR(STRING_ELT(what, 0)));
   if (function == NULL) return fault_string("no such curve function");
-  args[0] = x;
-  args[1] = family;
-  args[2] = gamma;
-  args[3] = delta;
-  args[4] = lambda;
-  args[5] = xi;
-  for (k = 0; k < 6; ++k) {
-    if (!isReal(args[k])) return fault_string("the arguments are doubles");
-    len[k] = XLENGTH(args[k]);
-    v[k] = REAL(args[k]);
-    if (len[k] > n) n = len[k];
-    if (k > 0 && len[k] != 1) single_curve = 0;
+  strict = isString(argument) && XLENGTH(argument) == 1;
+  name = strict ? CHAR(STRING_ELT(argument, 0)) : "";
+  if (isReal(curve)) {
+    if (XLENGTH(curve) != 5)
+      return fault_string(
+          "a curve is five numbers: family, gamma, delta, lambda, xi");
+    for (k = 1; k < 6; ++k) {
+      v[k] = REAL(curve) + (k - 1);
+      len[k] = 1;
+    }
+  } else {
+    if (!isNewList(curve) || XLENGTH(curve) != 5)
+      return fault_string(
+          "the curves are five double vectors: family, gamma, delta, "
+          "lambda, xi");
+    for (k = 1; k < 6; ++k) {
+      SEXP e = VECTOR_ELT(curve, k - 1);
+      if (!isReal(e)) return fault_string("the parameters are doubles");
+      v[k] = REAL(e);
+      len[k] = XLENGTH(e);
+      if (len[k] != 1) single = 0;
+    }
   }
+
+  if (isNull(x)) {
+    if (!isReal(count) || XLENGTH(count) != 1 || !(REAL(count)[0] >= 0) ||
+        !(REAL(count)[0] <= (double)R_XLEN_T_MAX))
+      return fault_string("the count of variates is one double");
+    if (single && strict) {
+      for (k = 1; k < 6; ++k) p[k - 1] = v[k][0];
+      set_curve(&c, p);
+      status = function(&c, NULL, NULL, 0);
+      if (status != KORVATH_OK) return call_fault(status, &c, name, 0);
+    }
+    in = PROTECT(allocVector(REALSXP, (R_xlen_t)REAL(count)[0]));
+    GetRNGstate();
+    for (i = 0; i < XLENGTH(in); ++i) REAL(in)[i] = norm_rand();
+    PutRNGstate();
+  } else {
+    if (!isReal(x)) return fault_string("the values are not a double vector");
+    PROTECT(in);
+  }
+  v[0] = REAL(in);
+  len[0] = XLENGTH(in);
+  n = 0;
+  for (k = 0; k < 6; ++k)
+    if (len[k] > n) n = len[k];
   for (k = 0; k < 6; ++k)
     if (len[k] == 0) n = 0;
 
-  values = PROTECT(allocVector(REALSXP, n));
-  for (i = 0; i < n; ++i) {
-    korvath_curve c;
-    double p[5];
-    int na = 0, status;
+  out = PROTECT(allocVector(REALSXP, n));
+  result = REAL(out);
+  if (single) {
+    /* One curve for every value: one call over x (n is its length). A fit
+     * with no values is still checked. */
     for (k = 1; k < 6; ++k) {
-      p[k - 1] = v[k][i % len[k]];
+      p[k - 1] = v[k][0];
       if (ISNAN(p[k - 1])) na = 1;
     }
-    if (na) {
-      REAL(values)[i] = NA_REAL;
-      continue;
-    }
-    c.family =
-        (p[0] >= KORVATH_SL && p[0] <= KORVATH_TWO_POINT && p[0] == floor(p[0]))
-            ? (int32_t)p[0]
-            : 0;
-    c.gamma = p[1];
-    c.delta = p[2];
-    c.lambda = p[3];
-    c.xi = p[4];
-    /* The reason of the first invalid set is kept, the others' dropped. */
-    if (korvath_curve_check(&c, invalid == 0 ? reason : message,
-                            sizeof message) != KORVATH_OK) {
-      if (invalid++ == 0) first = i + 1;
-      REAL(values)[i] = R_NaN;
-      continue;
-    }
-    /* One curve for every value: a single call over the whole vector. */
-    if (single_curve && len[0] == n) {
-      status = function(&c, v[0], REAL(values), (size_t)n);
-      if (status != KORVATH_OK) {
-        UNPROTECT(1);
-        return fault_string(korvath_status_text(status));
+    set_curve(&c, p);
+    if (na && !strict) {
+      for (i = 0; i < n; ++i) result[i] = NA_REAL;
+    } else if (n > 0 || strict) {
+      status = function(&c, v[0], result, (size_t)n);
+      if (status == KORVATH_OK) {
+        produced = mark_na(v[0], result, n);
+      } else if (status == KORVATH_E_CURVE && !strict) {
+        korvath_curve_check(&c, reason, sizeof reason);
+        invalid = n;
+        first = 1;
+        for (i = 0; i < n; ++i) result[i] = R_IsNA(v[0][i]) ? NA_REAL : R_NaN;
+      } else {
+        UNPROTECT(2);
+        return call_fault(status, &c, name, 0);
       }
-      break;
     }
-    status = function(&c, &v[0][i % len[0]], &REAL(values)[i], 1);
-    if (status != KORVATH_OK) {
-      UNPROTECT(1);
-      return fault_string(korvath_status_text(status));
+  } else if (n > 0) {
+    /* The values and the curves, recycled to n. */
+    korvath_curve *curves = (korvath_curve *)R_alloc((size_t)n, sizeof *curves);
+    double *values = (double *)v[0];
+    size_t bad = 0;
+    if (len[0] != n) {
+      values = (double *)R_alloc((size_t)n, sizeof *values);
+      for (i = 0; i < n; ++i) values[i] = v[0][i % len[0]];
+    }
+    for (i = 0; i < n; ++i) {
+      for (k = 1; k < 6; ++k) {
+        p[k - 1] = v[k][len[k] == n ? i : i % len[k]];
+        if (ISNAN(p[k - 1])) na = 1;
+      }
+      set_curve(&curves[i], p);
+    }
+    /* (An NA parameter is no curve to the curve layer: the parametric
+     * forms take the sets one by one then.) */
+    if (na && !strict)
+      status = KORVATH_E_CURVE;
+    else
+      status = korvath_array_call_curves(function, curves, values, result,
+                                         (size_t)n, 0, &bad);
+    if (status == KORVATH_OK) {
+      produced = mark_na(values, result, n);
+    } else if (strict || status != KORVATH_E_CURVE) {
+      UNPROTECT(2);
+      return call_fault(status, &curves[bad], name, (double)bad + 1);
+    } else {
+      /* Parameter sets that are NA or not a curve among them: each set on
+       * its own, NA giving NA and an invalid set NaN. */
+      for (i = 0; i < n; ++i) {
+        na = 0;
+        for (k = 1; k < 6; ++k)
+          if (ISNAN(v[k][i % len[k]])) na = 1;
+        if (na) {
+          result[i] = NA_REAL;
+          continue;
+        }
+        status = function(&curves[i], &values[i], &result[i], 1);
+        if (status == KORVATH_E_CURVE) {
+          /* The reason of the first invalid set is kept. */
+          if (invalid++ == 0) {
+            first = i + 1;
+            korvath_curve_check(&curves[i], reason, sizeof reason);
+          }
+          result[i] = R_IsNA(values[i]) ? NA_REAL : R_NaN;
+          continue;
+        }
+        if (status != KORVATH_OK) {
+          UNPROTECT(2);
+          return fault_string(korvath_status_text(status));
+        }
+        if (mark_na(&values[i], &result[i], 1)) produced = 1;
+      }
     }
   }
-  for (i = 0; i < n; ++i)
-    if (R_IsNA(v[0][i % len[0]])) REAL(values)[i] = NA_REAL;
-
-  out = PROTECT(mkNamed(VECSXP, names));
-  SET_VECTOR_ELT(out, 0, values);
-  SET_VECTOR_ELT(out, 1, ScalarReal((double)invalid));
-  SET_VECTOR_ELT(out, 2, ScalarReal((double)first));
-  SET_VECTOR_ELT(out, 3, mkString(reason));
+  if (produced) setAttrib(out, install("nan_produced"), ScalarLogical(1));
+  if (invalid > 0) {
+    SEXP where = PROTECT(allocVector(REALSXP, 2));
+    REAL(where)[0] = (double)invalid;
+    REAL(where)[1] = (double)first;
+    setAttrib(out, install("invalid"), where);
+    setAttrib(out, install("reason"), mkString(reason));
+    UNPROTECT(1);
+  }
   UNPROTECT(2);
   return out;
 }
@@ -207,7 +290,7 @@ static SEXP korvath_apply_params(SEXP what, SEXP x, SEXP family, SEXP gamma,
 static SEXP korvath_moments_of(SEXP curve) {
   korvath_curve c;
   korvath_moments m;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
   const char *reason = read_curve(curve, &c, message, sizeof message);
   int status;
   SEXP out;
@@ -637,8 +720,7 @@ static SEXP korvath_intervals(SEXP curve, SEXP estimated, SEXP se,
  * (Pp, Ppk, Ppl, Ppu, Ppm) for limits = c(lsl, usl, target) (NaN for none),
  * as the list (estimate, lower, upper), or the fault in words. */
 static SEXP korvath_index_intervals(SEXP curve, SEXP estimated, SEXP se,
-                                    SEXP covariance, SEXP limits,
-                                    SEXP level) {
+                                    SEXP covariance, SEXP limits, SEXP level) {
   static const char *names[] = {"estimate", "lower", "upper", ""};
   korvath_likelihood_fit f;
   const char *reason;
@@ -753,11 +835,10 @@ static SEXP korvath_bootstrap_capability_of(SEXP x, SEXP method, SEXP limits,
   SET_VECTOR_ELT(out, 0, allocVector(REALSXP, 5));
   SET_VECTOR_ELT(out, 1, allocVector(REALSXP, 5));
   memset(&b, 0, sizeof b);
-  korvath_bootstrap_capability(REAL(x), (size_t)XLENGTH(x), &how, (size_t)r,
-                               (uint64_t)s, (int)t, REAL(limits)[0],
-                               REAL(limits)[1], REAL(limits)[2], l,
-                               REAL(VECTOR_ELT(out, 0)),
-                               REAL(VECTOR_ELT(out, 1)), &b);
+  korvath_bootstrap_capability(
+      REAL(x), (size_t)XLENGTH(x), &how, (size_t)r, (uint64_t)s, (int)t,
+      REAL(limits)[0], REAL(limits)[1], REAL(limits)[2], l,
+      REAL(VECTOR_ELT(out, 0)), REAL(VECTOR_ELT(out, 1)), &b);
   SET_VECTOR_ELT(out, 2, ScalarReal((double)b.failed));
   SET_VECTOR_ELT(out, 3, ScalarInteger(b.status));
   SET_VECTOR_ELT(out, 4, mkString(b.message));
@@ -773,7 +854,7 @@ static SEXP korvath_gof_of(SEXP curve, SEXP x, SEXP fitted) {
                                 "ad_pvalue", "below", "above",     ""};
   korvath_curve c;
   korvath_gof g;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
   const char *reason = read_curve(curve, &c, message, sizeof message);
   SEXP out;
   if (reason != NULL) return fault_string(reason);
@@ -957,7 +1038,7 @@ static SEXP korvath_capability_of(SEXP curve, SEXP x, SEXP limits) {
                                 ""};
   korvath_curve c;
   korvath_capability k;
-  char message[200];
+  char message[KORVATH_MESSAGE_SIZE];
   const char *reason = read_curve(curve, &c, message, sizeof message);
   const double *l;
   SEXP out;
@@ -1027,8 +1108,7 @@ static SEXP korvath_family_names(void) {
   { name, (DL_FUNC)(void (*)(void))(function), n }
 
 static const R_CallMethodDef call_methods[] = {
-    CALL_METHOD("korvath_apply", korvath_apply, 3),
-    CALL_METHOD("korvath_apply_params", korvath_apply_params, 7),
+    CALL_METHOD("korvath_distribution", korvath_distribution, 5),
     CALL_METHOD("korvath_check", korvath_check, 1),
     CALL_METHOD("korvath_family_names", korvath_family_names, 0),
     CALL_METHOD("korvath_moments", korvath_moments_of, 1),
@@ -1039,8 +1119,8 @@ static const R_CallMethodDef call_methods[] = {
     CALL_METHOD("korvath_choose", korvath_choose_of, 2),
     CALL_METHOD("korvath_intervals", korvath_intervals, 6),
     CALL_METHOD("korvath_index_intervals", korvath_index_intervals, 6),
-    CALL_METHOD("korvath_bootstrap_capability",
-                korvath_bootstrap_capability_of, 7),
+    CALL_METHOD("korvath_bootstrap_capability", korvath_bootstrap_capability_of,
+                7),
     CALL_METHOD("korvath_bootstrap", korvath_bootstrap_of, 7),
     CALL_METHOD("korvath_gof", korvath_gof_of, 3),
     CALL_METHOD("korvath_normality", korvath_normality_of, 1),

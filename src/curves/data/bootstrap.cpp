@@ -70,7 +70,8 @@ class Generator {
 
 // The fit of x by the method; the curve and its status.
 int refit(const double* x, std::size_t n, const korvath_method& how,
-          double* work, korvath_curve* curve, char (*message)[200]) {
+          double* work, korvath_curve* curve,
+          char (*message)[KORVATH_MESSAGE_SIZE]) {
   int status;
   switch (how.method) {
     case KORVATH_BY_MOMENTS: {
@@ -126,7 +127,8 @@ int refit(const double* x, std::size_t n, const korvath_method& how,
   return status;
 }
 
-bool check_method(const korvath_method* how, char (&message)[200]) {
+bool check_method(const korvath_method* how,
+                  char (&message)[KORVATH_MESSAGE_SIZE]) {
   if (how == nullptr) {
     say(message, "the method pointer is null");
     return false;

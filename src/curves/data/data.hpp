@@ -9,17 +9,20 @@
 #include <memory>
 #include <new>
 
+#include "curves/message.hpp"
 #include "korvath_data.h"
 
 namespace korvath::data {
 
-// A bounded printf into a result's message (always terminated).
-inline void say(char (&message)[200], const char* format, ...)
+// A bounded printf into a result's message (always terminated), by the
+// layer's one message writer.
+inline void say(char (&message)[KORVATH_MESSAGE_SIZE], const char* format, ...)
     __attribute__((format(printf, 2, 3)));
-inline void say(char (&message)[200], const char* format, ...) {
-  std::va_list args;
+inline void say(char (&message)[KORVATH_MESSAGE_SIZE], const char* format,
+                ...) {
+  va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  curves::write_message_list(message, sizeof message, format, args);
   va_end(args);
 }
 
@@ -80,7 +83,8 @@ std::size_t first_not_finite(const double* x, std::size_t n);
 
 // KORVATH_OK when x holds n finite values; else the status (a null pointer,
 // a value that is not finite) with the message naming the fault.
-int check_values(const double* x, std::size_t n, char (&message)[200]);
+int check_values(const double* x, std::size_t n,
+                 char (&message)[KORVATH_MESSAGE_SIZE]);
 
 // Sample quantiles at the probabilities p of the n values in sorted-or-not
 // scratch s, which the selection reorders (midpoint rule, see

@@ -66,7 +66,8 @@ double sum_log_density(const korvath_curve& c, const double* x, const double* w,
 
 }  // namespace
 
-int check_values(const double* x, std::size_t n, char (&message)[200]) {
+int check_values(const double* x, std::size_t n,
+                 char (&message)[KORVATH_MESSAGE_SIZE]) {
   if (x == nullptr && n > 0) {
     say(message, "the data pointer is null");
     return KORVATH_E_ARGUMENT;

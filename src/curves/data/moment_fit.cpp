@@ -42,7 +42,7 @@ int fit_data_moments(const double* x, const double* w, std::size_t n,
   fit_message = out->message;
   if (out->status != KORVATH_OK && out->status != KORVATH_W_SUBSTITUTE) {
     // The fit names the moment it rejected; say that it is the sample's.
-    char text[200];
+    char text[KORVATH_MESSAGE_SIZE];
     std::memcpy(text, fit_message, sizeof text);
     say(out->message, "the sample moments have no curve: %s", text);
     out->curve = korvath_curve{};

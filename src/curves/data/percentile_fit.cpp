@@ -42,7 +42,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "curves/data/data.hpp"
 #include "curves/family.hpp"
@@ -164,31 +163,25 @@ int fit_quantiles(const double* q, double z, korvath_data_fit* out) {
   return KORVATH_OK;
 }
 
-// Counts the values at or beyond the ends of an SL or SB curve's range.
+// Counts the values at or beyond the ends of the curve's range, as its
+// family states them (none for an unbounded family or the two-point curve).
 void count_outside(const korvath_curve& c, const double* x, const double* w,
                    std::size_t n, std::size_t* below, std::size_t* above) {
   *below = *above = 0;
-  double lo = -std::numeric_limits<double>::infinity(),
-         hi = std::numeric_limits<double>::infinity();
-  if (c.family == KORVATH_SL) {
-    (c.lambda > 0 ? lo : hi) = c.xi;
-  } else if (c.family == KORVATH_SB) {
-    // The upper end as the normal score sees it: xi + lambda unrounded.
-    const curves::params p(c);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (w != nullptr && !(w[i] > 0)) continue;
-      if (x[i] <= c.xi) ++*below;
-      if (!(p.below_upper(x[i]) > 0)) ++*above;
-    }
-    return;
-  } else {
-    return;
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (w != nullptr && !(w[i] > 0)) continue;  // a value left out
-    if (x[i] <= lo) ++*below;
-    if (x[i] >= hi) ++*above;
-  }
+  const curves::params p(c);
+  curves::visit_family(
+      c.family,
+      [&](auto family) {
+        using F = decltype(family);
+        if constexpr (F::traits.continuous) {
+          for (std::size_t i = 0; i < n; ++i) {
+            if (w != nullptr && !(w[i] > 0)) continue;  // a value left out
+            if (F::at_or_below_lower(p, x[i])) ++*below;
+            if (F::at_or_above_upper(p, x[i])) ++*above;
+          }
+        }
+      },
+      [] {});
 }
 
 int fit_data_percentiles(const double* x, std::size_t n, double z, double* work,
@@ -251,9 +244,19 @@ int fit_data_percentiles(const double* x, std::size_t n, double z, double* work,
 }  // namespace
 
 void describe_outside(korvath_data_fit* out) {
-  const korvath_curve& c = out->curve;
-  const double lo = c.xi;
-  const double hi = c.family == KORVATH_SB ? c.xi + c.lambda : c.xi;
+  // The ends of the fitted curve's range, as its family states them.
+  const curves::params p(out->curve);
+  double lo = curves::nan, hi = curves::nan;
+  curves::visit_family(
+      out->curve.family,
+      [&](auto family) {
+        using F = decltype(family);
+        if constexpr (F::traits.continuous) {
+          lo = F::lower(p);
+          hi = F::upper(p);
+        }
+      },
+      [] {});
   if (out->below > 0 && out->above > 0) {
     say(out->message,
         "%zu values lie at or below the fitted lower bound %.12g and %zu at or "

@@ -4,20 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "korvath_data.h"
+#include "support/table.hpp"
 
 namespace {
-
-std::string data_dir() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/curves/data/")) + "/data/";
-}
 
 // The curve of the truth table: SU, gamma 0.5, delta 1.25, lambda 2, xi 10.
 const korvath_curve su = {KORVATH_SU, 0.5f, 1.25f, 2, 10};
@@ -29,20 +23,12 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-  std::ifstream in(data_dir() + "gof_truth.txt");
+  // 'case NAME n D p_exact A2', then the n values
   std::vector<Case> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("case ", 0) != 0) continue;
-    std::istringstream head(line.substr(5));
-    Case c;
-    std::size_t n;
-    head >> c.name >> n >> c.D >> c.p_exact >> c.A2;
-    std::getline(in, line);
-    std::istringstream values(line);
-    c.x.resize(n);
-    for (double& v : c.x) values >> v;
-    out.push_back(c);
+  for (const korvath_test::CaseRecord& r :
+       korvath_test::read_cases("gof_truth.txt", "case", 2)) {
+    out.push_back({r.head.text(1), r.head.number(3), r.head.number(4),
+                   r.head.number(5), r.values});
   }
   return out;
 }

@@ -9,14 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "korvath_data.h"
+#include "support/table.hpp"
 
 namespace {
 
@@ -24,11 +23,6 @@ using ld = long double;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 const ld ln_sqrt_2pi = 0.918938533204672741780329736405617639861L;
-
-std::string data_dir() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/curves/data/")) + "/data/";
-}
 
 // ln f(x) of a curve, in long double, from each family's density written
 // out (outside the range -inf; a two-point curve's log mass).
@@ -109,25 +103,26 @@ struct TruthCase {
 };
 
 std::vector<TruthCase> truth_cases() {
-  std::ifstream in(data_dir() + "likelihood_truth.txt");
+  // 'case NAME FAMILY gamma delta lambda xi n scipy_sum mpmath_sum', then
+  // the n values
   std::vector<TruthCase> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("case ", 0) != 0) continue;
-    std::istringstream head(line.substr(5));
+  for (const korvath_test::CaseRecord& r :
+       korvath_test::read_cases("likelihood_truth.txt", "case", 7)) {
+    const korvath_test::Record& head = r.head;
     TruthCase c;
-    std::string family;
-    std::size_t n;
-    head >> c.name >> family >> c.curve.gamma >> c.curve.delta >>
-        c.curve.lambda >> c.curve.xi >> n >> c.scipy_sum >> c.exact_sum;
+    c.name = head.text(1);
+    const std::string& family = head.text(2);
     c.curve.family = family == "SU"   ? KORVATH_SU
                      : family == "SB" ? KORVATH_SB
                      : family == "SL" ? KORVATH_SL
                                       : KORVATH_NORMAL;
-    std::getline(in, line);
-    std::istringstream values(line);
-    c.x.resize(n);
-    for (double& v : c.x) values >> v;
+    c.curve.gamma = head.number(3);
+    c.curve.delta = head.number(4);
+    c.curve.lambda = head.number(5);
+    c.curve.xi = head.number(6);
+    c.scipy_sum = head.number(8);
+    c.exact_sum = head.number(9);
+    c.x = r.values;
     out.push_back(c);
   }
   return out;

@@ -2,7 +2,7 @@
 // The maximum-likelihood fits with every parameter free, the intervals for
 // percentage points, the choice of family and the parametric bootstrap:
 // against brute-force maxima, standard errors and spacings estimates at 40
-// digits (tests/data/mle_truth.txt, written by make_mle_truth.py), against
+// digits (tests/data/mle_truth.txt, written by tools/truth/make_mle_truth.py), against
 // the known curves of large simulated samples, by the coverage of the
 // intervals and the null distribution of the bootstrap p-values in
 // simulation, and the errors with their messages.
@@ -10,26 +10,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "korvath_data.h"
+#include "support/table.hpp"
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double z975 = 1.959963984540054;  // the normal point of 0.975
-
-std::string data_dir() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/curves/data/")) + "/data/";
-}
 
 int family_code(const std::string& name) {
   return name == "SU"   ? KORVATH_SU
@@ -62,54 +56,53 @@ struct Truth {
   std::vector<SpacingsRow> spacings;
 };
 
-double num(std::istringstream& in) {
-  std::string t;
-  in >> t;
-  return std::stod(t);  // strtod reads nan and inf
-}
-
 const Truth& truth() {
   static const Truth t = [] {
     Truth out;
-    std::ifstream in(data_dir() + "mle_truth.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream s(line);
-      std::string kind;
-      s >> kind;
-      if (kind == "sample") {
-        std::string name;
-        std::size_t n;
-        s >> name >> n;
-        std::getline(in, line);
-        std::istringstream values(line);
-        std::vector<double> x(n);
-        for (double& v : x) v = num(values);
-        out.samples[name] = x;
-        out.order.push_back(name);
-      } else if (kind == "fit") {
+    // 'sample NAME n SOURCE', then the n values
+    for (const korvath_test::CaseRecord& r :
+         korvath_test::read_cases("mle_truth.txt", "sample", 2)) {
+      out.samples[r.head.text(1)] = r.values;
+      out.order.push_back(r.head.text(1));
+    }
+    // the fits and the spacings estimates (the records of the values of a
+    // sample start with a number)
+    for (const korvath_test::Record& s :
+         korvath_test::read_records("mle_truth.txt")) {
+      const std::string& kind = s.text(0);
+      if (kind == "fit") {
+        // 'fit SAMPLE FAMILY lambda_side where lnl', and where the maximum
+        // is interior the four parameters, their four standard errors and
+        // three pairs of a percentage point and its standard error
         FitRow r;
-        s >> r.sample >> r.family;
-        r.lambda_side = num(s);
-        s >> r.where;
-        r.lnl = num(s);
+        r.sample = s.text(1);
+        r.family = s.text(2);
+        r.lambda_side = s.number(3);
+        r.where = s.text(4);
+        r.lnl = s.number(5);
         if (r.where == "interior") {
-          for (double& v : r.param) v = num(s);
-          for (double& v : r.se) v = num(s);
-          for (int i = 0; i < 3; ++i) r.q[i] = num(s), r.q_se[i] = num(s);
+          for (std::size_t k = 0; k < 4; ++k) {
+            r.param[k] = s.number(6 + k);
+            r.se[k] = s.number(10 + k);
+          }
+          for (std::size_t k = 0; k < 3; ++k) {
+            r.q[k] = s.number(14 + 2 * k);
+            r.q_se[k] = s.number(15 + 2 * k);
+          }
         }
         out.fits.push_back(r);
       } else if (kind == "spacings") {
+        // 'spacings SAMPLE FAMILY where value gamma delta lambda xi lnl'
         SpacingsRow r;
-        std::string family;
-        s >> r.sample >> family >> r.where;
-        r.value = num(s);
-        r.curve.family = family_code(family);
-        r.curve.gamma = num(s);
-        r.curve.delta = num(s);
-        r.curve.lambda = num(s);
-        r.curve.xi = num(s);
-        r.lnl = num(s);
+        r.sample = s.text(1);
+        r.where = s.text(3);
+        r.value = s.number(4);
+        r.curve.family = family_code(s.text(2));
+        r.curve.gamma = s.number(5);
+        r.curve.delta = s.number(6);
+        r.curve.lambda = s.number(7);
+        r.curve.xi = s.number(8);
+        r.lnl = s.number(9);
         out.spacings.push_back(r);
       }
     }
@@ -395,8 +388,7 @@ TEST_P(MleTruth, MatchesTheBruteForce) {
         EXPECT_EQ(f.standard_error[i], 0) << i;
       }
     }
-    EXPECT_EQ(f.estimated[0] + f.estimated[1] + f.estimated[2] +
-                  f.estimated[3],
+    EXPECT_EQ(f.estimated[0] + f.estimated[1] + f.estimated[2] + f.estimated[3],
               f.parameters);
     if (row->where == "unbounded") {
       EXPECT_EQ(f.estimator, KORVATH_BY_SPACINGS) << f.fit.message;

@@ -6,21 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "korvath_data.h"
+#include "support/table.hpp"
 
 namespace {
-
-std::string data_dir() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/curves/data/")) + "/data/";
-}
 
 // ---- Exact quantiles of known curves ----
 
@@ -141,16 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The truth table: name -> (probability, quantile) pairs; the first four are
 // the fitted points.
 std::map<std::string, std::vector<std::pair<double, double>>> truth() {
-  std::ifstream in(data_dir() + "percentile_truth.txt");
   std::map<std::string, std::vector<std::pair<double, double>>> t;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    std::string name;
-    double p, q;
-    s >> name >> p >> q;
-    t[name].push_back({p, q});
+  for (const korvath_test::Record& r :
+       korvath_test::read_records("percentile_truth.txt")) {
+    t[r.text(0)].push_back({r.number(1), r.number(2)});
   }
   return t;
 }

@@ -6,20 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "korvath_data.h"
+#include "support/table.hpp"
 
 namespace {
-
-std::string data_dir() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/curves/data/")) + "/data/";
-}
 
 struct Sample {
   std::string name;
@@ -28,17 +22,15 @@ struct Sample {
 };
 
 std::vector<Sample> read_truth() {
-  std::ifstream in(data_dir() + "normality_truth.txt");
+  // name n A2 pvalue x1 .. xn
   std::vector<Sample> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
+  for (const korvath_test::Record& r :
+       korvath_test::read_records("normality_truth.txt")) {
     Sample c;
-    std::size_t n;
-    s >> c.name >> n >> c.a2 >> c.p;
-    c.x.resize(n);
-    for (double& v : c.x) s >> v;
+    c.name = r.text(0);
+    c.a2 = r.number(2);
+    c.p = r.number(3);
+    c.x = r.numbers(4, r.count(1));
     out.push_back(c);
   }
   return out;
@@ -169,8 +161,8 @@ TEST(Transformation, TableAndNoAdequateAnswer) {
   for (int i = 0; i < 400; ++i) x.push_back(6 + 0.3 * normal(gen));
   std::vector<korvath_transform_row> rows(101);
   korvath_transformation t;
-  ASSERT_EQ(korvath_johnson_transform(x.data(), x.size(), 0.5, 0, 0, 0,
-                                      nullptr, rows.data(), rows.size(), &t),
+  ASSERT_EQ(korvath_johnson_transform(x.data(), x.size(), 0.5, 0, 0, 0, nullptr,
+                                      rows.data(), rows.size(), &t),
             KORVATH_OK);
   std::size_t valid = 0;
   double best = -1;
@@ -186,12 +178,12 @@ TEST(Transformation, TableAndNoAdequateAnswer) {
   EXPECT_EQ(t.adequate, 0);
   EXPECT_NE(std::string(t.message).find("no adequate transformation"),
             std::string::npos);
-  EXPECT_EQ(korvath_johnson_transform(x.data(), x.size(), 1.5, 0, 0, 0,
-                                      nullptr, nullptr, 0, &t),
+  EXPECT_EQ(korvath_johnson_transform(x.data(), x.size(), 1.5, 0, 0, 0, nullptr,
+                                      nullptr, 0, &t),
             KORVATH_E_ARGUMENT);
   EXPECT_NE(std::string(t.message).find("criterion"), std::string::npos);
-  EXPECT_EQ(korvath_johnson_transform(x.data(), x.size(), 0, 1, 2, 0.1,
-                                      nullptr, nullptr, 0, &t),
+  EXPECT_EQ(korvath_johnson_transform(x.data(), x.size(), 0, 1, 2, 0.1, nullptr,
+                                      nullptr, 0, &t),
             KORVATH_E_ARGUMENT);
 }
 
@@ -202,9 +194,9 @@ TEST(Capability, NormalCurveGivesTheTextbookIndices) {
   const korvath_curve c{KORVATH_NORMAL, 0, 1 / sigma, 0, mu};
   const std::vector<double> x = draw(c, 2000, 5);
   korvath_capability k;
-  ASSERT_EQ(korvath_process_capability(&c, x.data(), x.size(), lsl, usl, 10.5,
-                                       &k),
-            KORVATH_OK);
+  ASSERT_EQ(
+      korvath_process_capability(&c, x.data(), x.size(), lsl, usl, 10.5, &k),
+      KORVATH_OK);
   EXPECT_NEAR(k.pp, (usl - lsl) / (6 * sigma), 1e-12);
   EXPECT_NEAR(k.ppu, (usl - mu) / (3 * sigma), 1e-12);
   EXPECT_NEAR(k.ppl, (mu - lsl) / (3 * sigma), 1e-12);
@@ -212,9 +204,11 @@ TEST(Capability, NormalCurveGivesTheTextbookIndices) {
   EXPECT_NEAR(k.ppm, (usl - lsl) / (6 * std::sqrt(sigma * sigma + 0.25)),
               1e-12);
   // Expected parts per million from the normal tails.
-  EXPECT_NEAR(k.ppm_below, 1e6 * 0.5 * std::erfc((mu - lsl) / sigma / std::sqrt(2.0)),
+  EXPECT_NEAR(k.ppm_below,
+              1e6 * 0.5 * std::erfc((mu - lsl) / sigma / std::sqrt(2.0)),
               1e-9 * k.ppm_below);
-  EXPECT_NEAR(k.ppm_above, 1e6 * 0.5 * std::erfc((usl - mu) / sigma / std::sqrt(2.0)),
+  EXPECT_NEAR(k.ppm_above,
+              1e6 * 0.5 * std::erfc((usl - mu) / sigma / std::sqrt(2.0)),
               1e-9 * k.ppm_above);
   // The transformed scale: the scores' own mean and sd, near the truth.
   EXPECT_NEAR(k.t_pp, k.pp, 0.05 * k.pp);
@@ -227,9 +221,9 @@ TEST(Capability, SkewedCurveOneSided) {
   const korvath_curve c{KORVATH_SL, 0, 1.5, 1, 0};
   const std::vector<double> x = draw(c, 500, 6);
   korvath_capability k;
-  ASSERT_EQ(korvath_process_capability(&c, x.data(), x.size(), NAN, 60, NAN,
-                                       &k),
-            KORVATH_OK);
+  ASSERT_EQ(
+      korvath_process_capability(&c, x.data(), x.size(), NAN, 60, NAN, &k),
+      KORVATH_OK);
   const double xm = 1, xu = std::exp(3 / 1.5);  // median and Phi(3) point
   EXPECT_NEAR(k.ppu, (60 - xm) / (xu - xm), 1e-9);
   EXPECT_TRUE(std::isnan(k.pp) && std::isnan(k.ppl));
@@ -239,9 +233,9 @@ TEST(Capability, SkewedCurveOneSided) {
   EXPECT_NEAR(k.ppm_above, 1e6 * 0.5 * std::erfc(z / std::sqrt(2.0)),
               1e-9 * k.ppm_above);
   EXPECT_EQ(k.ppm_below, 0);
-  EXPECT_EQ(korvath_process_capability(&c, x.data(), x.size(), NAN, NAN, NAN,
-                                       &k),
-            KORVATH_E_ARGUMENT);
+  EXPECT_EQ(
+      korvath_process_capability(&c, x.data(), x.size(), NAN, NAN, NAN, &k),
+      KORVATH_E_ARGUMENT);
   EXPECT_EQ(korvath_process_capability(&c, x.data(), x.size(), 5, 4, NAN, &k),
             KORVATH_E_ARGUMENT);
   EXPECT_NE(std::string(k.message).find("not below"), std::string::npos);
@@ -296,13 +290,13 @@ TEST(CapabilityIntervals, CoverPpkOfALognormalProcess) {
   for (int t = 0; t < trials; ++t) {
     const std::vector<double> x = draw(truth, 150, 100 + t);
     korvath_likelihood_fit f;
-    ASSERT_EQ(korvath_fit_mle_known(x.data(), x.size(), KORVATH_SL, 0,
-                                    INFINITY, &f),
-              KORVATH_OK);
+    ASSERT_EQ(
+        korvath_fit_mle_known(x.data(), x.size(), KORVATH_SL, 0, INFINITY, &f),
+        KORVATH_OK);
     double lo[5], hi[5];
-    ASSERT_EQ(korvath_capability_intervals(&f, NAN, usl, NAN, 0.95, nullptr,
-                                           lo, hi),
-              KORVATH_OK);
+    ASSERT_EQ(
+        korvath_capability_intervals(&f, NAN, usl, NAN, 0.95, nullptr, lo, hi),
+        KORVATH_OK);
     covered += lo[1] <= ppk && ppk <= hi[1];
   }
   // Binomial(400, 0.95): sd 4.4 samples; 4 sd either side.
@@ -347,11 +341,11 @@ TEST(CapabilityBootstrap, AgreesWithTheDeltaMethodAndServesTheTransformation) {
   double est[5], dlo[5], dhi[5], blo[5], bhi[5];
   ASSERT_EQ(korvath_capability_intervals(&f, lsl, usl, NAN, 0.9, est, dlo, dhi),
             KORVATH_OK);
-  const korvath_method normal{KORVATH_BY_LIKELIHOOD, 0, KORVATH_NORMAL, 0, NAN,
-                              NAN};
+  const korvath_method normal{
+      KORVATH_BY_LIKELIHOOD, 0, KORVATH_NORMAL, 0, NAN, NAN};
   korvath_bootstrap b;
-  ASSERT_EQ(korvath_bootstrap_capability(x.data(), x.size(), &normal, 999, 5,
-                                         0, lsl, usl, NAN, 0.9, blo, bhi, &b),
+  ASSERT_EQ(korvath_bootstrap_capability(x.data(), x.size(), &normal, 999, 5, 0,
+                                         lsl, usl, NAN, 0.9, blo, bhi, &b),
             KORVATH_OK)
       << b.message;
   for (int i = 0; i < 4; ++i) {
@@ -366,9 +360,8 @@ TEST(CapabilityBootstrap, AgreesWithTheDeltaMethodAndServesTheTransformation) {
       draw(korvath_curve{KORVATH_SL, 0, 2, 1, 10}, 200, 11);
   const korvath_method transform{KORVATH_BY_TRANSFORM, 0, -1, 0, NAN, NAN};
   double lo1[5], hi1[5], lo4[5], hi4[5];
-  ASSERT_EQ(korvath_bootstrap_capability(y.data(), y.size(), &transform, 99,
-                                         7, 1, 10.2, 14, 11, 0.95, lo1, hi1,
-                                         &b),
+  ASSERT_EQ(korvath_bootstrap_capability(y.data(), y.size(), &transform, 99, 7,
+                                         1, 10.2, 14, 11, 0.95, lo1, hi1, &b),
             KORVATH_OK)
       << b.message;
   korvath_capability k;
@@ -380,17 +373,15 @@ TEST(CapabilityBootstrap, AgreesWithTheDeltaMethodAndServesTheTransformation) {
     EXPECT_LT(lo1[i], got[i]) << "index " << i;
     EXPECT_GT(hi1[i], got[i]) << "index " << i;
   }
-  ASSERT_EQ(korvath_bootstrap_capability(y.data(), y.size(), &transform, 99,
-                                         7, 4, 10.2, 14, 11, 0.95, lo4, hi4,
-                                         &b),
+  ASSERT_EQ(korvath_bootstrap_capability(y.data(), y.size(), &transform, 99, 7,
+                                         4, 10.2, 14, 11, 0.95, lo4, hi4, &b),
             KORVATH_OK);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(lo1[i], lo4[i]);
     EXPECT_EQ(hi1[i], hi4[i]);
   }
-  EXPECT_EQ(korvath_bootstrap_capability(y.data(), y.size(), &transform, 99,
-                                         7, 1, 14, 10.2, NAN, 0.95, lo1, hi1,
-                                         &b),
+  EXPECT_EQ(korvath_bootstrap_capability(y.data(), y.size(), &transform, 99, 7,
+                                         1, 14, 10.2, NAN, 0.95, lo1, hi1, &b),
             KORVATH_E_ARGUMENT);
 }
 

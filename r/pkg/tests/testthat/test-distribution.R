@@ -140,3 +140,101 @@ test_that("an invalid curve or a wrong argument is an error in words", {
   expect_error(pjohnson("1", su), "q must be numeric")
   expect_error(qjohnson(0.5, su, lower.tail = NA), "TRUE or FALSE")
 })
+
+test_that("a list or a data frame of curves gives each value its own curve", {
+  fits <- unname(curves)
+  x <- c(9, 0.2, 3, 5, 12, 0.7, 1.5, 6)
+  # Value i under curve i, the shorter recycled as R recycles.
+  one_by_one <- function(f, v, ...) vapply(seq_along(v), function(i)
+    f(v[i], fits[[(i - 1) %% length(fits) + 1]], ...), 0)
+  expect_identical(pjohnson(x, fits), one_by_one(pjohnson, x))
+  expect_identical(djohnson(x, fit = fits, log = TRUE),
+                   one_by_one(djohnson, x, log = TRUE))
+  p <- c(1e-300, 0.01, 0.5, 0.99)
+  expect_identical(qjohnson(log(p), fits, lower.tail = FALSE, log.p = TRUE),
+                   one_by_one(qjohnson, log(p), lower.tail = FALSE,
+                              log.p = TRUE))
+  expect_identical(pjohnson(10, fits),
+                   vapply(fits, function(f) pjohnson(10, f), 0))
+  # The same curves as the rows of a data frame, by family name or code.
+  table <- data.frame(family = vapply(fits, `[[`, "", "family"),
+                      gamma = vapply(fits, `[[`, 0, "gamma"),
+                      delta = vapply(fits, `[[`, 0, "delta"),
+                      lambda = vapply(fits, `[[`, 0, "lambda"),
+                      xi = vapply(fits, `[[`, 0, "xi"))
+  expect_identical(pjohnson(x, table), pjohnson(x, fits))
+  table$family <- match(table$family, c("SL", "SU", "SB", "normal"))
+  expect_identical(qjohnson(p, fit = table), one_by_one(qjohnson, p))
+  # A row that is no curve is an error naming its row, counted from 1.
+  bad <- table
+  bad$delta[3] <- -1
+  expect_error(pjohnson(x, bad), "curve 3 of fit is not a valid curve: .*delta")
+  bad <- table
+  bad$family[2] <- NA
+  expect_error(pjohnson(x, bad), "curve 2 of fit .*not a curve family")
+  expect_error(pjohnson(x, table[, -2]), "columns .*\\(gamma missing\\)")
+  expect_error(pjohnson(x, list(su, 1)), "a list of them")
+})
+
+test_that("the table of the choice of family is a data frame of curves", {
+  set.seed(3)
+  data <- rexp(300)
+  table <- johnson_fit_data(data, "auto")$table
+  q <- c(0.1, 1, 2.5)
+  got <- pjohnson(rep(q, each = nrow(table)), table)
+  for (i in seq_len(nrow(table))) {
+    row <- table[i, ]
+    curve <- johnson_curve(row$family, row$gamma, row$delta, row$lambda,
+                           row$xi)
+    expect_identical(got[seq(i, length(got), nrow(table))], pjohnson(q, curve),
+                     label = paste(row$family, row$method))
+  }
+})
+
+test_that("the family of a fit is read from its code, or from its name", {
+  x <- c(-2, 0.5, 3)
+  # A fit saved before the code was kept.
+  old <- su
+  old$family_code <- NULL
+  expect_identical(pjohnson(x, old), pjohnson(x, su))
+  # A family changed by hand is the family of its name: gamma 0, delta 1,
+  # xi 0 is the standard normal.
+  k <- johnson_curve("SU", 0, 1, 1, 0)
+  k$family <- "normal"
+  expect_equal(pjohnson(x, k), pnorm(x), tolerance = 1e-15)
+  k$family <- "SQ"
+  expect_error(pjohnson(x, k), "fit is not a valid curve: .*not a curve family")
+})
+
+test_that("an invalid fit names the argument and leaves the stream alone", {
+  bad <- su
+  bad$delta <- -1
+  expect_error(qjohnson(0.5, bad), "fit is not a valid curve: .*delta")
+  expect_error(djohnson(numeric(0), fit = bad), "fit is not a valid curve")
+  set.seed(1)
+  expect_error(rjohnson(5, bad), "fit is not a valid curve")
+  after <- runif(1)
+  set.seed(1)
+  expect_identical(after, runif(1))
+})
+
+test_that("NaN from recycled parameters warns as qnorm(2, c(0, 1)) does", {
+  expect_warning(out <- qjohnson(1.5, 0, c(1, 2), type = "SU"),
+                 "NaNs produced")
+  expect_true(all(is.nan(out)))
+  expect_warning(qjohnson(c(0.5, 1.5), c(0, 1, 2, 3), 1, type = "normal"),
+                 "NaNs produced")
+})
+
+test_that("rjohnson over many curves draws n variates, a curve each", {
+  fits <- unname(curves)
+  set.seed(2)
+  got <- rjohnson(6, fits)
+  set.seed(2)
+  z <- rnorm(6)
+  # Each variate's normal score under its curve, by the defining formulas,
+  # is the normal variate it was drawn from.
+  expect_equal(vapply(seq_along(z), function(i)
+    z_of(got[i], fits[[(i - 1) %% 4 + 1]]), 0), z, tolerance = 1e-9)
+  expect_length(rjohnson(2, fits), 2)
+})

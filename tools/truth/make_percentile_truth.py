@@ -1,9 +1,15 @@
 #!/usr/bin/python3
-"""Writes percentile_truth.txt: the quantiles of the distributions that the
-percentile-fit tests sample, from SciPy (scipy.stats; the mixture by brentq
-on its cdf to 1e-14). Run: /usr/bin/python3 make_percentile_truth.py"""
+# SPDX-License-Identifier: MIT
+"""Writes tests/data/percentile_truth.txt: the quantiles of the
+distributions that the percentile-fit tests sample, from SciPy (scipy.stats;
+the mixture by brentq on its cdf to 1e-14). Run (OUTFILE is
+tests/data/percentile_truth.txt by default):
+
+    /usr/bin/python3 tools/truth/make_percentile_truth.py [OUTFILE]
+"""
 import math
 import os
+import sys
 
 import scipy
 from scipy import optimize, stats
@@ -37,9 +43,11 @@ cases = [
 ]
 
 here = os.path.dirname(os.path.abspath(__file__))
-with open(os.path.join(here, "percentile_truth.txt"), "w") as f:
+out = (sys.argv[1] if len(sys.argv) > 1 else
+       os.path.join(here, "..", "..", "tests", "data", "percentile_truth.txt"))
+with open(out, "w") as f:
     f.write("# Quantiles of the distributions sampled by percentile_fit_test.cpp,\n"
-            "# from scipy.stats %s (make_percentile_truth.py). The first four\n"
+            "# from scipy.stats %s (tools/truth/make_percentile_truth.py). The first four\n"
             "# probabilities are Phi(-3z), Phi(-z), Phi(z), Phi(3z), z = 0.524.\n"
             "# name probability quantile\n" % scipy.__version__)
     for name, d in cases:

@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
-#include "hosts/exact_grid.hpp"
-#include "hosts/exact_truth.hpp"
+#include "curves/exact_grid.hpp"
+#include "curves/exact_truth.hpp"
 #include "korvath.hpp"
 #include "support/johnson_moments.hpp"
 #include "support/sb_quadrature.hpp"

@@ -1,10 +1,15 @@
 #!/usr/bin/python3
-"""Writes gof_truth.txt: samples with fixed seeds, the Kolmogorov-Smirnov D
-and its p-value from scipy.stats.kstest (exact distribution) and the
-Anderson-Darling A^2 of the sample under a Johnson SU curve, from
-scipy.stats.johnsonsu (log cdf and log sf for the tails). Run:
-/usr/bin/python3 make_gof_truth.py"""
+# SPDX-License-Identifier: MIT
+"""Writes tests/data/gof_truth.txt: samples with fixed seeds, the
+Kolmogorov-Smirnov D and its p-value from scipy.stats.kstest (exact
+distribution) and the Anderson-Darling A^2 of the sample under a Johnson SU
+curve, from scipy.stats.johnsonsu (log cdf and log sf for the tails). Run
+(OUTFILE is tests/data/gof_truth.txt by default):
+
+    /usr/bin/python3 tools/truth/make_gof_truth.py [OUTFILE]
+"""
 import os
+import sys
 
 import numpy as np
 import scipy
@@ -13,9 +18,11 @@ from scipy import stats
 # The curve: SU, gamma 0.5, delta 1.25, lambda 2, xi 10 (exact in float).
 curve = stats.johnsonsu(a=0.5, b=1.25, loc=10, scale=2)
 here = os.path.dirname(os.path.abspath(__file__))
-with open(os.path.join(here, "gof_truth.txt"), "w") as f:
+out = (sys.argv[1] if len(sys.argv) > 1 else
+       os.path.join(here, "..", "..", "tests", "data", "gof_truth.txt"))
+with open(out, "w") as f:
     f.write("# Goodness of fit under SU(gamma 0.5, delta 1.25, lambda 2, xi 10), "
-            "scipy %s\n# (make_gof_truth.py).\n# Per case: 'case NAME n D "
+            "scipy %s\n# (tools/truth/make_gof_truth.py).\n# Per case: 'case NAME n D "
             "p_exact A2', then the n values.\n" % scipy.__version__)
     rng = np.random.default_rng(20261222)
     for name, n, make in [

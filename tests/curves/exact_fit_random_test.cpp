@@ -15,7 +15,7 @@
 #include <limits>
 #include <random>
 
-#include "hosts/exact_truth.hpp"
+#include "curves/exact_truth.hpp"
 #include "korvath.hpp"
 #include "support/johnson_moments.hpp"
 #include "support/sb_quadrature.hpp"

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""Writes likelihood_truth.txt: small samples with fixed seeds from Johnson
-curves of every continuous family, with the sum of ln f(x_i) from SciPy's
-logpdf (johnsonsu, johnsonsb, lognorm, norm) and from the density's closed
-form evaluated with mpmath at 40 digits. Run:
-/usr/bin/python3 make_likelihood_truth.py"""
+"""Writes tests/data/likelihood_truth.txt: small samples with fixed seeds
+from Johnson curves of every continuous family, with the sum of ln f(x_i)
+from SciPy's logpdf (johnsonsu, johnsonsb, lognorm, norm) and from the
+density's closed form evaluated with mpmath at 40 digits. Run (OUTFILE is
+tests/data/likelihood_truth.txt by default):
+
+    /usr/bin/python3 tools/truth/make_likelihood_truth.py [OUTFILE]
+"""
 import os
+import sys
 
 import mpmath as mp
 import numpy as np
@@ -70,10 +74,12 @@ CASES = [
 
 here = os.path.dirname(os.path.abspath(__file__))
 rng = np.random.default_rng(20261225)
-with open(os.path.join(here, "likelihood_truth.txt"), "w") as f:
+out = (sys.argv[1] if len(sys.argv) > 1 else
+       os.path.join(here, "..", "..", "tests", "data", "likelihood_truth.txt"))
+with open(out, "w") as f:
     f.write("# Sums of ln f(x) of samples under Johnson curves: SciPy %s logpdf "
             "and the closed form\n# in 40 digits (mpmath %s); "
-            "make_likelihood_truth.py.\n# Per case: 'case NAME FAMILY gamma "
+            "tools/truth/make_likelihood_truth.py.\n# Per case: 'case NAME FAMILY gamma "
             "delta lambda xi n scipy_sum mpmath_sum', then the n values.\n"
             % (scipy.__version__, mp.__version__))
     for name, family, g, d, lam, xi, n in CASES:

@@ -6,7 +6,9 @@ the upper tail, so no digits are lost in either tail), written to 20 significant
 digits. The C tests (tests/curves/quantile_log_test.cpp) and the R package's
 read it.
 
-    /usr/bin/python3 tools/make_host_log_quantiles.py > tests/data/host_log_quantiles.csv
+    /usr/bin/python3 tools/truth/make_host_log_quantiles.py > tests/data/host_log_quantiles.csv
+
+(from the top of the tree).
 """
 import mpmath
 
@@ -47,7 +49,7 @@ def quantile(lp):
 
 print("# Standard normal quantiles of log probabilities: z with ln Phi(z) = "
       "log_p, solved with mpmath at 50 digits by "
-      "tools/make_host_log_quantiles.py")
+      "tools/truth/make_host_log_quantiles.py")
 print("log_p,z")
 for lp in LOG_P:
     print("%s,%s" % (lp, mpmath.nstr(quantile(lp), 20, min_fixed=-5,

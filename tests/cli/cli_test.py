@@ -323,7 +323,7 @@ def check_likelihood(korvath, work):
                         problems.append("interval at %g: printed %s, truth %s"
                                         % (p, printed, mp.nstr(truth, 17)))
     rivers = os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                          "..", "..", "..", "data", "rivers.csv")
+                          "..", "..", "data", "rivers.csv")
     boot = ["data", rivers, "--family", "SL", "--bootstrap", "199"]
     env1 = dict(os.environ, KORVATH_THREADS="1")
     a = subprocess.run([korvath] + boot + ["--seed", "4"], capture_output=True,

@@ -1,11 +1,15 @@
 /*
  * SPDX-License-Identifier: MIT
- * host_fits.c - writes tests/data/host_fits.csv: a table of moment sets
- * across the Johnson families with the curve that the curve layer fits to
- * each, for the host tests (R, Python) to compare their own results against.
+ * host_fits.c - writes tests/data/agreement/host_fits.csv: a table of
+ * moment sets across the Johnson families with the curve that the curve
+ * layer fits to each, for the host tests (R, Python) to compare their own
+ * results against. It is the library's own output, not independent truth:
+ * it shows that every host gives what the C library gives, and is written
+ * again (and the change reviewed) whenever a fit's result changes on purpose.
+ * The build makes it as tools/host_fits; from the top of the tree:
  *
- *   cc -Iinclude r/tools/host_fits.c -Lbuild -lkorvath_curves -lkorvath \
- *      -Wl,-rpath,build -o host_fits && ./host_fits >tests/data/host_fits.csv
+ *   cmake --build build/default --target host_fits
+ *   build/default/tools/host_fits >tests/data/agreement/host_fits.csv
  *
  * Columns: the moments (kurt empty for the three-moment fit), the family, the
  * four double parameters written with 17 significant digits (so that a
@@ -59,15 +63,19 @@ static const struct fit_case cases[] = {
     {"exact", -1e12, 1e200, 2.0, 20.0},
 };
 
-static const char *family_names[] = {"", "SL", "SU", "SB", "normal",
-                                     "two-point"};
+static const char *family_names[] = {"",   "SL",     "SU",
+                                     "SB", "normal", "two-point"};
 
-int main(void)
-{
+int main(void) {
   size_t i;
-  printf("# Moment sets and the curves fitted to them by libkorvath_curves "
-         "(korvath_fit, korvath_fit3, korvath_fit_exact), written by "
-         "r/tools/host_fits.c; parameters are doubles in 17 digits\n");
+  printf(
+      "# Moment sets and the curves fitted to them by libkorvath_curves "
+      "(korvath_fit, korvath_fit3, korvath_fit_exact), written by "
+      "tools/agreement/host_fits.c; parameters are doubles in 17 digits\n");
+  printf(
+      "# An agreement table between hosts: the results of the library "
+      "itself, which every host must reproduce, not independent truth "
+      "(tests/data/README.md)\n");
   printf("mean,sd,skew,kurt,family,gamma,delta,lambda,xi,fit,status\n");
   for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const struct fit_case *c = &cases[i];
@@ -85,12 +93,10 @@ int main(void)
       return 1;
     }
     printf("%.15g,%.15g,%.15g,", c->mean, c->sd, c->skew);
-    if (c->fit[0] != 't')
-      printf("%.15g", c->kurt);
-    printf(",%s,%.17g,%.17g,%.17g,%.17g,%s,%d\n",
-           family_names[f->curve.family], (double)f->curve.gamma,
-           (double)f->curve.delta, (double)f->curve.lambda,
-           (double)f->curve.xi, c->fit, status);
+    if (c->fit[0] != 't') printf("%.15g", c->kurt);
+    printf(",%s,%.17g,%.17g,%.17g,%.17g,%s,%d\n", family_names[f->curve.family],
+           (double)f->curve.gamma, (double)f->curve.delta,
+           (double)f->curve.lambda, (double)f->curve.xi, c->fit, status);
   }
   return 0;
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""Writes mle_truth.txt: the maximum of the log-likelihood of small samples
-(fixed seeds) under each family (normal, SL, SU, SB) with every parameter
-free, found by brute force, for samples from Johnson curves and from other
-shapes (gamma, beta, Student t, a two-normal mixture, uniform), with the
-standard errors from the observed information and the delta-method standard
-errors of three percentage points; and, where the likelihood has no
-maximum, the maximum product of spacings. Run:
-/usr/bin/python3 make_mle_truth.py   (about four minutes)
+"""Writes tests/data/mle_truth.txt: the maximum of the log-likelihood of
+small samples (fixed seeds) under each family (normal, SL, SU, SB) with
+every parameter free, found by brute force, for samples from Johnson curves
+and from other shapes (gamma, beta, Student t, a two-normal mixture,
+uniform), with the standard errors from the observed information and the
+delta-method standard errors of three percentage points; and, where the
+likelihood has no maximum, the maximum product of spacings. Run (about four
+minutes; OUTFILE is tests/data/mle_truth.txt by default):
+
+    /usr/bin/python3 tools/truth/make_mle_truth.py [OUTFILE]
 
 Method. For a fixed location and scale the best gamma and delta are in
 closed form (z = gamma + delta h(x) with delta = 1 / sd(h), divisor n, and
@@ -26,6 +28,7 @@ into the nearest value ("unbounded") or as the family tends to a limit
 SB -> SL or normal as lambda grows or shrinks without end).
 """
 import os
+import sys
 
 import mpmath as mp
 import numpy as np
@@ -571,14 +574,16 @@ def main():
                     name, fam, where, mp.nstr(v, 25), " ".join(fmt(t) for t in c),
                     fmt(mp_lnl(fam, *c, x))))
                 print(name, "spacings", fam, float(v), [float(t) for t in c], flush=True)
-    with open(os.path.join(here, "mle_truth.txt"), "w") as f:
+    out = (sys.argv[1] if len(sys.argv) > 1 else
+           os.path.join(here, "..", "..", "tests", "data", "mle_truth.txt"))
+    with open(out, "w") as f:
         f.write(HEADER % (scipy.__version__, mp.__version__))
         f.writelines(lines)
 
 
 HEADER = """\
 # Maxima of the log-likelihood of small samples under the normal, SL, SU and SB
-# families with every parameter free, by brute force (make_mle_truth.py: closed-form
+# families with every parameter free, by brute force (tools/truth/make_mle_truth.py: closed-form
 # gamma and delta, grid starts, Nelder-Mead and L-BFGS-B from SciPy %s, Newton at
 # 40 digits with mpmath %s); lnL and the information at 40 digits.
 # Tokens are separated by blanks; numbers are read with strtod (nan, inf).

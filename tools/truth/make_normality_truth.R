@@ -1,12 +1,16 @@
 # SPDX-License-Identifier: MIT
-# Writes normality_truth.txt: samples with fixed seeds and the
+# Writes tests/data/normality_truth.txt: samples with fixed seeds and the
 # Anderson-Darling test of normality of each by R's nortest::ad.test (the
 # statistic A^2 and its p-value), an implementation independent of the
-# library's. Run: Rscript make_normality_truth.R (Debian: r-cran-nortest).
+# library's. Run from the top of the tree (Debian: r-cran-nortest; OUTFILE
+# is tests/data/normality_truth.txt by default):
+#   Rscript tools/truth/make_normality_truth.R [OUTFILE]
 # Format: one sample per line: name, n, A^2, p-value, then the n values.
 library(nortest)
+args <- commandArgs(trailingOnly = TRUE)
+path <- if (length(args) > 0) args[1] else "tests/data/normality_truth.txt"
 set.seed(20261225)
-out <- file("normality_truth.txt", "w")
+out <- file(path, "w")
 writeLines(c("# name n A2 pvalue x1 .. xn (nortest::ad.test)"), out)
 samples <- list(
   normal_8 = rnorm(8), normal_20 = rnorm(20, 5, 2), normal_200 = rnorm(200),
