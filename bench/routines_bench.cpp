@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "cases.hpp"
-#include "fit/sb_fit.hpp"
-#include "fit/sb_moments.hpp"
-#include "fit/su_fit.hpp"
+#include "core/fit/sb_fit.hpp"
+#include "core/fit/sb_moments.hpp"
+#include "core/fit/su_fit.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // finite, positive moments no greater than 1 (to the series' relative
 // tolerance 1e-5). The series stays within its structural bound: at most
 // 500 outer passes of at most 500 inner passes each.
-#include "fit/sb_moments.hpp"
+#include "core/fit/sb_moments.hpp"
 #include "fuzz_common.hpp"
 #include "korvath.h"
 

@@ -1,6 +1,6 @@
 // The round trip x -> z -> x (subsnv_, then subajv_) for moderate curve sets,
 // checked to the error scale of the transformation tests
-// (tests/transform/round_trip_test.cpp), with 64 float epsilons where they
+// (tests/core/transform/round_trip_test.cpp), with 64 float epsilons where they
 // allow 16.
 //
 // Moderate: a continuous family, |gamma| <= 1e3, 1e-3 <= |delta| <= 1e3,

@@ -52,8 +52,8 @@ echo "== building the fuzz targets in $out"
 # The six routines, as the core library builds them (no exceptions, no RTTI),
 # and the curve layer over them, as its library builds it.
 core_objs=()
-for src in "$top"/src/*.cpp "$top"/src/frame/*.cpp "$top"/src/transform/*.cpp \
-           "$top"/src/fit/*.cpp; do
+for src in "$top"/src/core/*.cpp "$top"/src/core/frame/*.cpp "$top"/src/core/transform/*.cpp \
+           "$top"/src/core/fit/*.cpp; do
   [ -e "$src" ] || continue
   obj="$out/obj/core-$(basename "$src" .cpp).o"
   "$cxx" "${flags[@]}" -fno-exceptions -fno-rtti -fno-threadsafe-statics \

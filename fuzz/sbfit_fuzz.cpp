@@ -3,7 +3,7 @@
 // Checked: the inputs are unchanged; the fault is written, 0 or 1; a failed
 // fit leaves the four parameters, a successful one writes all four and they
 // are finite. The iteration stays within its bound of 50 passes.
-#include "fit/sb_fit.hpp"
+#include "core/fit/sb_fit.hpp"
 #include "fuzz_common.hpp"
 #include "korvath.h"
 

@@ -5,7 +5,7 @@
 // when it is cut off all four outputs are NaN. (Finite moments can give
 // outputs that are not finite even above the lognormal line: jnsn_ replaces
 // such a fit by a substitute, so that is no fault of sufit_.)
-#include "fit/su_fit.hpp"
+#include "core/fit/su_fit.hpp"
 #include "fuzz_common.hpp"
 #include "korvath.h"
 

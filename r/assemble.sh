@@ -23,11 +23,11 @@ cp -R "$here/pkg/." "$out/"
 chmod +x "$out/configure" "$out/cleanup"
 cp "$here/README.md" "$out/README.md"
 
-# The library sources, as they are in the tree (src/cli is the command, with
-# its own main, and not part of the library).
+# The library sources, as they are in the tree: the core (src/core) and the
+# curve layer (src/curves); the command is a host of its own (cli/).
 mkdir -p "$out/src/korvath/include"
 cp "$root"/include/*.h "$root"/include/*.hpp "$out/src/korvath/include/"
-(cd "$root/src" && find . -path ./cli -prune -o -type f \
+(cd "$root/src" && find . -type f \
    \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) -print) |
   sort | while read -r file; do
     mkdir -p "$out/src/korvath/$(dirname "$file")"

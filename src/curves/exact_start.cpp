@@ -7,7 +7,7 @@
 
 #include "curves/sb_start_table.hpp"
 #include "curves/su_shape.hpp"
-#include "fit/sb_start_coefficients.hpp"
+#include "core/fit/sb_start_coefficients.hpp"
 
 namespace korvath::curves::exact {
 

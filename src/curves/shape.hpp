@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "fit/lognormal_line.hpp"
+#include "core/fit/lognormal_line.hpp"
 
 namespace korvath::curves {
 

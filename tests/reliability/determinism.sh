@@ -16,8 +16,8 @@ build() {  # name compiler flags...
   shift 2
   "$cxx" -std=c++20 "$@" -ffp-contract=off -fno-exceptions -fno-rtti \
     -fno-threadsafe-statics -I"$top/include" -I"$top/src" \
-    "$top/tests/reliability/corpus_runner.cpp" "$top"/src/*.cpp \
-    "$top"/src/transform/*.cpp "$top"/src/fit/*.cpp -lm \
+    "$top/tests/reliability/corpus_runner.cpp" "$top"/src/core/*.cpp \
+    "$top"/src/core/transform/*.cpp "$top"/src/core/fit/*.cpp -lm \
     -o "$work/runner-$name"
   "$work/runner-$name" >"$work/out-$name.tmp"
   mv "$work/out-$name.tmp" "$work/out-$name.txt"

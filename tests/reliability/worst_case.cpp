@@ -25,9 +25,9 @@
 #include <functional>
 #include <vector>
 
-#include "fit/sb_fit.hpp"
-#include "fit/sb_moments.hpp"
-#include "fit/su_fit.hpp"
+#include "core/fit/sb_fit.hpp"
+#include "core/fit/sb_moments.hpp"
+#include "core/fit/su_fit.hpp"
 #include "korvath.h"
 #include "reliability/corpus.hpp"
 

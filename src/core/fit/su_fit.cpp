@@ -21,12 +21,12 @@
 // its time is in BENCHMARKS.md), and a backstop of 100,000 passes bounds the
 // rest (no input was seen to reach it). A stopped iteration gives NaN for all
 // four outputs.
-#include "fit/su_fit.hpp"
+#include "core/fit/su_fit.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "frame/arith.hpp"
+#include "core/frame/arith.hpp"
 
 namespace korvath {
 

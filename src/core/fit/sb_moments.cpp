@@ -31,11 +31,11 @@
 // six raw sums, unscaled; a zero moment or the 500th outer pass write the
 // moments of that pass. All of these are faults, and so is a converged
 // result that is not six finite values (a NaN ratio gives NaN moments).
-#include "fit/sb_moments.hpp"
+#include "core/fit/sb_moments.hpp"
 
 #include <cmath>
 
-#include "frame/arith.hpp"
+#include "core/frame/arith.hpp"
 
 namespace korvath {
 

@@ -24,14 +24,14 @@
 // the kurtosis within 2.4e-4 of itself. The rest fail where the noise of the
 // single-precision moments keeps the corrections above 1e-4, as it does
 // close below the lognormal line.
-#include "fit/sb_fit.hpp"
+#include "core/fit/sb_fit.hpp"
 
 #include <cmath>
 
-#include "fit/lognormal_line.hpp"
-#include "fit/sb_moments.hpp"
-#include "fit/sb_start_coefficients.hpp"
-#include "frame/arith.hpp"
+#include "core/fit/lognormal_line.hpp"
+#include "core/fit/sb_moments.hpp"
+#include "core/fit/sb_start_coefficients.hpp"
+#include "core/frame/arith.hpp"
 
 namespace korvath {
 

@@ -13,8 +13,8 @@
 // There is no domain fault in this direction.
 #include <cmath>
 
-#include "frame/arith.hpp"
-#include "transform/transform.hpp"
+#include "core/frame/arith.hpp"
+#include "core/transform/transform.hpp"
 
 namespace korvath {
 

@@ -10,8 +10,8 @@
 // passes the domain tests of SL and SB and gives a NaN score with fault 0.
 #include <cmath>
 
-#include "frame/arith.hpp"
-#include "transform/transform.hpp"
+#include "core/frame/arith.hpp"
+#include "core/transform/transform.hpp"
 
 namespace korvath {
 

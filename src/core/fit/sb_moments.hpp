@@ -1,7 +1,7 @@
 // The first six moments of the standard SB curve.
 #pragma once
 
-#include "frame/types.hpp"
+#include "core/frame/types.hpp"
 
 namespace korvath {
 

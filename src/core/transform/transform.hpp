@@ -3,7 +3,7 @@
 // reads only the parameters its family uses.
 #pragma once
 
-#include "frame/types.hpp"
+#include "core/frame/types.hpp"
 
 namespace korvath {
 

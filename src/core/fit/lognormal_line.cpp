@@ -4,9 +4,9 @@
 // beta2 = w^4 + 2w^3 + 3w^2 - 3. The cubic in w is solved by Cardano's
 // formula: with t = 1 + b1/2 + |skew| sqrt(1 + b1/4) and u = t^(1/3), the
 // real root is w = u + 1/u - 1.
-#include "fit/lognormal_line.hpp"
+#include "core/fit/lognormal_line.hpp"
 
-#include "frame/arith.hpp"
+#include "core/frame/arith.hpp"
 
 namespace korvath {
 

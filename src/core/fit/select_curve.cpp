@@ -12,14 +12,14 @@
 // is fitted and fault 3 reported: after SB the normal or SL curve for the
 // skewness well above the boundary and the two-point curve near it, after
 // SU the SL curve.
-#include "fit/select_curve.hpp"
+#include "core/fit/select_curve.hpp"
 
 #include <cmath>
 
-#include "fit/lognormal_line.hpp"
-#include "fit/sb_fit.hpp"
-#include "fit/su_fit.hpp"
-#include "frame/arith.hpp"
+#include "core/fit/lognormal_line.hpp"
+#include "core/fit/sb_fit.hpp"
+#include "core/fit/su_fit.hpp"
+#include "core/frame/arith.hpp"
 
 namespace korvath {
 

@@ -1,7 +1,7 @@
 // The general moment fit: the Johnson family for four moments, and its curve.
 #pragma once
 
-#include "frame/types.hpp"
+#include "core/frame/types.hpp"
 
 namespace korvath {
 

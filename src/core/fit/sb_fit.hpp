@@ -1,7 +1,7 @@
 // The fit of a Johnson SB curve to four moments.
 #pragma once
 
-#include "frame/types.hpp"
+#include "core/frame/types.hpp"
 
 namespace korvath {
 

@@ -4,14 +4,14 @@
 // which a caller may observe them. Every float result passes through
 // output(), so that a NaN is always the same quiet NaN. Nothing else is
 // exported.
-#include "fit/sb_fit.hpp"
-#include "fit/sb_moments.hpp"
-#include "fit/select_curve.hpp"
-#include "fit/su_fit.hpp"
-#include "frame/arith.hpp"
-#include "frame/types.hpp"
+#include "core/fit/sb_fit.hpp"
+#include "core/fit/sb_moments.hpp"
+#include "core/fit/select_curve.hpp"
+#include "core/fit/su_fit.hpp"
+#include "core/frame/arith.hpp"
+#include "core/frame/types.hpp"
 #include "korvath.h"
-#include "transform/transform.hpp"
+#include "core/transform/transform.hpp"
 
 using korvath::int32;
 
