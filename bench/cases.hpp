@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work that every benchmark times and that count_ops.py counts: one list
 // of named cases, each a fixed amount of work through the public header.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Counts the operations of the cost model that the library executes per call,
 for every case of bench/cases.hpp: the calls of expf, logf, powf, sqrtf and
 sqrt, and the division and square-root instructions (divss, divsd, divpd,

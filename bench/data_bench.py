@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """From data to a curve, timed: the fit from 10^7 values in memory against one
 pass of numpy.mean over them, and `korvath data` on 10^7 values in a file.
 

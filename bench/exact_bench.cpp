@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per call of the exact fit beside jnsn_ on the moment grid of the
 // exact fit's tests (its kurt >= 0 points: the exact fit takes four
 // moments), over the whole grid and region by region (the boundary band, the

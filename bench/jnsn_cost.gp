@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The chart docs/jnsn_cost.png: ns per call of jnsn_ over the moment plane,
 # from the output of jnsn_map (columns b1 kurt ns region).
 #   gnuplot -e "data='map.txt'; png='docs/jnsn_cost.png'" bench/jnsn_cost.gp

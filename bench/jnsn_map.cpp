@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of jnsn_ over the moment plane, for the chart docs/jnsn_cost.png:
 // ns per call at every point of a grid of (skew^2, kurt), mean 0 and sd 1,
 // skew^2 = 0, 0.1 .. 9 and kurt = 1, 1.25 .. 30. Writes one line per point:

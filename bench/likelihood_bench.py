@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The likelihood fits from data against SciPy's, in one run; prints markdown
 tables.
 

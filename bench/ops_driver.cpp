@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the work of one case of cases.hpp once, for count_ops.py, which counts
 // the operations the library executes meanwhile:
 //   ops_driver --list     the names of the cases and their calls per run

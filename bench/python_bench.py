@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The Python package against scipy.stats and against the C calls, in one
 run; prints a markdown table.
 

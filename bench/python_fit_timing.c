@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The C cost of one fit, for bench/python_bench.py: korvath_fit and
  * korvath_fit_exact called in a loop on the moments given on the command
  * line, the best of five runs, in nanoseconds per call.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the tables of BENCHMARKS.md from one run of bench/run.sh: the
 machine, the unit costs, every routine against the cost of the operations it
 executes, and the thread scaling.

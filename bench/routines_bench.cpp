@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per call of the six routines, called through the shared library as a
 // host calls them, on the work of cases.hpp; and calls per second of jnsn_
 // and mom_ on 1, 2, 4 ... threads at once, up to the number of processors,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The benchmark suite in one command: builds the bench preset, times every
 # case on one pinned core (the unit costs in the same run; the repetitions of
 # all benchmarks interleaved at random, the best of each kept), times jnsn_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The unit costs of the cost model, measured in the same run as the
 // routines: each math function and each division or square-root instruction
 // that the library executes, at full throughput (a stream of independent

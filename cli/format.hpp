@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers as the command prints them: never "-0", and with the digits that
 // tell the data's values apart.
 //

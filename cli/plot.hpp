@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures of a fit: a histogram of the data with the fitted density, and
 // a normal probability plot of the normal scores, as one PNG, SVG or PDF.
 #pragma once

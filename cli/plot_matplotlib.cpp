@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture drawn by matplotlib in a child process: the fallback of a build
 // without cairo, in PNG, SVG or PDF as the file's extension asks.
 #include <spawn.h>

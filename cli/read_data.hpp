@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading one column of numbers from a CSV, semicolon-, tab- or
 // blank-separated file.
 #pragma once

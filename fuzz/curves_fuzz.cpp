@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The array functions of the curve layer (korvath_curves.h) on a raw curve
 // (a 32-bit family and four double bit patterns) and an array of up to eight
 // raw double bit patterns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: the decoding of an input into the raw bit
 // patterns of the routines' arguments (moments, SB shapes, curve sets with a
 // value, doubles), the record of the decoded input that a failed check

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jnsn_ on any four float bit patterns (mean, sd, skew, kurt).
 //
 // Checked: the fault is 0 to 3; the inputs are unchanged; sd < 0 (fault 1)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpus fuzz/corpus/<routine>/ of the fuzz targets: each
 seed is the routine's inputs as little-endian 32-bit words (floats as their
 bit patterns, the curve type as an integer), in the order the target reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mom_ on any two float bit patterns (gamma, delta).
 //
 // Checked: the inputs are unchanged; the fault is written, 0 or 1; the six

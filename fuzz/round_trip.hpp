@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round trip x -> z -> x (subsnv_, then subajv_) for moderate curve sets,
 // checked to the error scale of the transformation tests
 // (tests/core/transform/round_trip_test.cpp), with 64 float epsilons where they

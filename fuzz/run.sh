@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (one per routine of korvath.h, one for the array
 # functions of the curve layer, korvath_curves.h, and one for its fits from
 # data, korvath_data.h) into DIR and runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sbfit_ on any four float bit patterns (mean, sd, skew, kurt).
 //
 // Checked: the inputs are unchanged; the fault is written, 0 or 1; a failed

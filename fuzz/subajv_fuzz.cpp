@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // subajv_ on a curve type (a raw 32-bit integer) and any five float bit
 // patterns (z, gamma, delta, lambda, xi).
 //

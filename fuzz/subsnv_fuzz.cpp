@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // subsnv_ on a curve type (a raw 32-bit integer) and any five float bit
 // patterns (x, gamma, delta, lambda, xi).
 //

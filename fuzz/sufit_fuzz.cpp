@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sufit_ on any four float bit patterns (mean, sd, skew, kurt).
 //
 // Checked: the inputs are unchanged; all four outputs are written on every

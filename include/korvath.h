@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * korvath.h - the Johnson system of frequency curves: moment fits, SB moments
  * and the normal <-> Johnson variate transformations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvath.hpp - the C++ layer: Johnson curves as checked values, fits that
 // report faults as values, and the distribution functions of a curve and of
 // arrays of curves.

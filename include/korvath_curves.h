@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * korvath_curves.h - the curve layer: the distribution functions of a
  * Johnson curve over arrays, the moments of a curve, checked fits and the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * korvath_data.h - from data to a Johnson curve: sample moments, sample
  * quantiles, the fit by moments or by four percentiles, and the goodness of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Installs the Python component of a build into a fresh prefix and imports
 the package from a clean environment, as a user without the source tree
 would: prints where the library was loaded from and fails unless it is the

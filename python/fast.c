@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* _korvath_fast: the one-call fits of the Python package without the fixed
  * cost of a ctypes call.
  *

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Assembles the R package korvath in OUTDIR/korvath from r/pkg and the
 # library sources of this tree, ready for R CMD build or R CMD INSTALL:
 #   sh r/assemble.sh OUTDIR

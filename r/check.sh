@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The R package test: assembles the package, runs R CMD build and
 # R CMD check --no-manual (the testthat tests included), failing on an
 # ERROR, a WARNING or a NOTE, then installs the package as README.md says,

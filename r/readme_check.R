@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the first ```r block of a README and compares what it prints with the
 # block's "#>" lines (a block may end with lines whose output is not given).
 #   Rscript r/readme_check.R r/README.md

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Checks the CSV that moment_plane writes against the geometry of the moment
 plane, computed here in double precision and independently of the library.
 

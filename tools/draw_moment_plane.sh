@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Draws docs/moment_plane.png: the curve family that jnsn_ fits at each point
 # of the (skew^2, kurt) plane, the boundary line, the lognormal line and the
 # points where a substitute curve was fitted (fault 3).

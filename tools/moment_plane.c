@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* moment_plane: sweep the (b1, kurt) plane, b1 = skew^2, on a regular grid and
  * record which curve jnsn_ fits at each point.
  *

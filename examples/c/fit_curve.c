@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Fit a Johnson curve to four moments, check the fault, and turn normal
  * percentage points into percentage points of the fitted curve. */
 #include <stdio.h>

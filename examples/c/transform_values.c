@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Normal scores of a few values of an SB curve, and the values back. */
 #include <stdio.h>
 

@@ -1,3 +1,4 @@
+! SPDX-License-Identifier: MIT
 ! fit_implicit: calling Korvath from Fortran the old way, with implicit
 ! interfaces. gfortran appends one underscore to an external name, so
 ! "call jnsn(...)" reaches jnsn_, and it passes every argument by reference,

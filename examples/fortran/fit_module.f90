@@ -1,3 +1,4 @@
+! SPDX-License-Identifier: MIT
 ! fit_module: calling Korvath from modern Fortran through the explicit
 ! interfaces of module korvath.
 !

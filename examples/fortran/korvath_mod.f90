@@ -1,3 +1,4 @@
+! SPDX-License-Identifier: MIT
 ! korvath: explicit interfaces to the Korvath routines for modern Fortran.
 !
 ! Each interface binds to the library's exported name, so the compiler checks

@@ -1,3 +1,4 @@
+! SPDX-License-Identifier: MIT
 program quick_start
   implicit none
   external jnsn, subajv

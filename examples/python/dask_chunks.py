@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The distribution functions of a curve work block by block on a Dask array:
 # each block is one call of the compiled curve library.
 import dask.array as da

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 import korvath
 
 curve = korvath.fit(mean=10.0, sd=2.0, skew=0.5, kurt=3.5)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Johnson curves fitted by moments, over the Korvath curve library.
 
     >>> import korvath

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Curve: a fitted Johnson curve and its distribution functions, each one
 call of the curve library over a whole array."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The exception and the warnings of the package, and the one way a status
 of the curve library becomes one of them (``report``)."""
 

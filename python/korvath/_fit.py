@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The moment fits: one call of the curve library each, its status turned
 into a Curve, a warning or a KorvathError."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The one argument check of the package, and the data of the data
 functions (``real_values``, ``prepared_data``).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Finding and loading the curve library, and the signatures of its functions.
 
 The package calls libkorvath_curves, which is built on libkorvath (the six

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """From data to a Johnson curve: sample moments, the fit by moments, by
 percentiles or by maximum likelihood, the choice of family, the goodness of
 fit (with p-values from a parametric bootstrap for a curve fitted to its own

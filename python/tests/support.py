@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the test modules share: the tables of tests/data (the same tables the
 C++ and R tests read), the curves built from them, and the error measure of
 the truth tables."""

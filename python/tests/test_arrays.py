@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Shapes, argument types and Dask arrays: every function takes the same
 things (one argument check) and gives a float for a scalar, an ndarray of
 the argument's shape for an array."""

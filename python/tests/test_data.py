@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """korvath.data: the host layer over korvath_data.h. The numbers themselves
 are tested in the C++ suites (tests/curves/data); here the arguments, the
 NaN policy, the results' shape and the errors in Python's idiom."""

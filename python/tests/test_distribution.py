@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The distribution functions of a Curve: the truth table (mpmath at 50
 digits), scipy.stats where SciPy is accurate, round trips deep in the tails,
 monotonicity, and the two-point curve."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The exact fit over the cases of fit_cases.csv (the tolerance bands about
 the lognormal line, the normal point and the boundary; adversarial
 requests), its honesty against SciPy's moments, and its array form."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The fits fit, fit_su and fit_sb, their faults and warnings, the moments of
 a curve, printing, the SB moments of the core and the package's examples."""
 

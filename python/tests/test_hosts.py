@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python layer gives the curves that the R package and the C library
 give for the same moments: the agreement table
 tests/data/agreement/host_fits.csv, which the R tests read too, written by

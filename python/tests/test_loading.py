@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Finding the curve library: KORVATH_LIBRARY (even when empty, the only
 place tried), the package directory, the loader's search path, and the error
 that names all three."""

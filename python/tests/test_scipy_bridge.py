@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Curve.to_scipy(): the frozen scipy.stats distribution of the same curve."""
 
 import os

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export table: thin C entry points over the routines in namespace
 // korvath. Each reads its arguments through the caller's addresses, calls the
 // routine that does the work and writes the results back, in the order in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checked moment fits over the routines of korvath.h.
 #pragma once
 

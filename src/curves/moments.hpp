@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mean, sd, skewness and kurtosis of a curve.
 #pragma once
 

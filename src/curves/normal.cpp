@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard normal distribution function, its logarithm and its inverse.
 //
 // Phi(z) = erfc(-z / sqrt 2) / 2: erfc keeps its relative accuracy deep in

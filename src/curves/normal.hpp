@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard normal distribution in double precision: the one special
 // function on which every distribution function of the curve layer is built.
 #pragma once

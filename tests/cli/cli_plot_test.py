@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """korvath data --plot writes a valid PNG that is not blank, for both fits and
 for data whose axes are awkward to label; a valid SVG or PDF when the file's
 extension asks for one (in any case) and refuses any other extension; draws

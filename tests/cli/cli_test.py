@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Runs the korvath command over the table of cases in tests/data/cli_cases.txt,
 then checks the numbers it prints against independent values: the curve's
 moments and percentage points from its printed parameters by 40-digit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ layer: the normal quantile against a long double root of the
 // normal cdf; each family's density, cdf and quantile against each other and
 // against the requested moments; sampling against the curve's moments; curves

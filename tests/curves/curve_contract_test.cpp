@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conventions of the curve layer's C ABI: a curve is checked on every
 // call and an invalid one is KORVATH_E_CURVE with nothing written; NaN in
 // gives NaN out; a probability outside [0, 1] gives NaN; two-point curves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checked fits and the exact fit of the curve layer. Bad moments are
 // rejected with a status and a message that names the argument; a negative
 // kurtosis is taken for excess kurtosis and pointed to beta2 and the

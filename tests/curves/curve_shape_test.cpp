@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape of the distribution functions over dense grids, for every
 // continuous curve of tests/data/curves.csv: monotone functions, cdf + sf = 1,
 // the round trips ppf(cdf(x)) and isf(sf(x)) deep in both tails, variates

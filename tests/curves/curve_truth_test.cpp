@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The distribution functions, moments and normal-distribution functions of
 // the curve layer against the truth tables of tests/data/ (mpmath at 50
 // digits from the defining formulas, the float parameters taken exactly).

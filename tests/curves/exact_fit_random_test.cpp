@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact fit at 10,000 random points of the moment plane, far beyond the
 // grid: |skew| up to 20 and kurt up to 10,000, from just above the boundary
 // line through the SB region and across the lognormal line into the SU

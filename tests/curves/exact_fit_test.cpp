@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact fit and the moments of curves: the moment engines against
 // independent truth (closed-form SU and SL moments, the long double SB
 // quadrature), and over a grid of the moment plane the moments of every curve

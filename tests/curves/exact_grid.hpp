@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The moment grid of the exact fit's tests and of its benchmark, and the
 // regions of jnsn_ that its points fall in.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the exact fit's tests measure a returned curve: its moments by
 // independent truth (closed forms for SU, SL, normal and two-point curves, a
 // long double quadrature for SB) and their errors against the request.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Compares the built library's ABI with the committed baseline: any change to
 # the exported routines' names or signatures fails.
 # Usage: abi_check.sh BASELINE LIBRARY

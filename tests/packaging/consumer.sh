@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the built library into a temporary prefix, then builds and runs a
 # small consumer against it twice: with find_package(Korvath) and with
 # pkg-config.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The dynamic symbol table of the curve layer: every defined function is a
 # korvath_ function of korvath_curves.h or korvath_data.h, the SONAME is
 # libkorvath_curves.so.MAJOR, and the core library is among its NEEDED.

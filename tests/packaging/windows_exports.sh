@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Cross-builds korvath.dll for 32-bit Windows and checks its export table: the
 # six routines, undecorated (the caller-cleans-up convention adds no @N),
 # numbered 1 to 6 in the alphabetical order of their names.

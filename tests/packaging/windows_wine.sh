@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Cross-builds korvath.dll and the C example fit_curve for 64-bit Windows,
 # runs the example under wine and compares what it prints with the native
 # build's output (numbers to 1e-4 relative: the two math libraries may differ

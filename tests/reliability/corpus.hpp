@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixed corpus of calls of the six routines, and the bit patterns of what
 // each call writes: shared by the determinism runner (which prints them) and
 // the thread test (which compares them across threads).

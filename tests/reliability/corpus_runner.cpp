@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints every call of the fixed corpus with the bit patterns of all it
 // writes, one line per call; determinism.sh compares the output of builds
 // made with different compilers and optimisation levels.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The outputs of the corpus runner, bit for bit, are the same when the
 # library and the runner are built with g++ -O0, g++ -O2 and clang++ -O2 (all
 # with -ffp-contract=off and the library's flags). Skipped (77) without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every routine called from 16 threads at once, each with its own storage,
 // over the fixed corpus of the determinism test: every result is
 // bit-identical to the result of the same call made on one thread. The

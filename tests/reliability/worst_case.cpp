@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inputs that make each routine do the most work, found by search, and
 // the time of one call at each.
 //

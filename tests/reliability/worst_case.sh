@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds tests/reliability/worst_case.cpp with the library sources as the
 # release build compiles them (g++ -O2) into DIR and runs it: without
 # arguments it measures the costliest inputs known, with "search" it looks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six routines called as a host calls them, for the test programs.
 //
 // Each wrapper copies its inputs into its own storage, presets every output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values the core routines read and write, as the tests and the fuzz
 // targets hold them, with their printing for test names and messages.
 #pragma once

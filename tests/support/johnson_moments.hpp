@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Closed-form moments of SU and SL curves, in double, and the lognormal line.
 //
 // An SU curve is x = xi + lambda * sinh((z - gamma) / delta) and an SL curve

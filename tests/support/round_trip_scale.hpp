@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error scale of a round trip x -> z -> x, shared by the round-trip
 // tests and the fuzz targets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moments of SB curves by numerical integration over the normal variate, in
 // long double: the reference for the SB moments and the SB fit.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fitting a Johnson curve to data: by the sample moments, by four sample
 # percentiles, by maximum likelihood, or by the choice of family among the
 # likelihood fits, all computed by the curve layer.

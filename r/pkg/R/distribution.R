@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Density, distribution function, quantile and random variates of a Johnson
 # curve, given as a fitted "johnson" object or as parameters (gamma, delta,
 # xi, lambda, type) recycled against the values as dnorm(x, mean, sd)

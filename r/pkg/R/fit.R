@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fitting a Johnson curve by moments, and the "johnson" object.
 #
 # Every computation is a call into the compiled curve layer: this file checks

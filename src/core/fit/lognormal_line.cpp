@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lognormal line: w and beta2 of the lognormal curve with a given beta1.
 //
 // A lognormal curve with w = exp(sigma^2) has beta1 = (w - 1)(w + 2)^2 and

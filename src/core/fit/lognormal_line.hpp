@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lognormal line of the moment plane: the kurtosis of the lognormal
 // curves as a function of the skewness.
 #pragma once

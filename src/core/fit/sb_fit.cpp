@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fit of a Johnson SB curve to a mean, sd, skewness and kurtosis.
 //
 // Method (Johnson 1949; the algorithm of Hill, Hill and Holder 1976): first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first six moments about the origin of the standard SB variate
 // y = 1 / (1 + exp((gamma - z) / delta)) on (0, 1), z standard normal.
 //

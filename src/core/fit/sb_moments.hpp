@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first six moments of the standard SB curve.
 #pragma once
 

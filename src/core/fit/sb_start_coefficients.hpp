@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The coefficients of the first estimates of an SB shape, one table for the
 // single-precision SB fit (Real = float) and the double-precision exact fit
 // of the curve layer (Real = double). Each group belongs to one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The general moment fit: the choice of the Johnson family for a mean, sd,
 // skewness and kurtosis, and the closed-form curves.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The general moment fit: the Johnson family for four moments, and its curve.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fit of a Johnson SU curve to four moments.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic convention of the library.
 //
 // Every argument, result and named working quantity is a float and is

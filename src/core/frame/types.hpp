@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scalar types and curve-type codes shared by every routine of the library.
 #pragma once
 

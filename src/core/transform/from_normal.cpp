@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Johnson variate x of a normal variate z, for the four continuous
 // families.
 //

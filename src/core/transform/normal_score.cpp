@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The normal score z of a Johnson variate x, for the four continuous families.
 //
 // SL  z = lambda * (delta * ln(lambda * (x - xi)) + gamma)

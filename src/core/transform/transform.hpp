@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The variate transformations between a Johnson variate x and the standard
 // normal variate z of a curve, one function per family and direction. Each
 // reads only the parameters its family uses.

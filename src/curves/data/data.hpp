@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the routines from data share: messages, the scratch copy of a sample,
 // the default normal point of the percentile fit.
 #pragma once

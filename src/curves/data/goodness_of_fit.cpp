@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvath_goodness_of_fit: the Kolmogorov-Smirnov and Anderson-Darling
 // statistics of the normal scores of a sample under a curve.
 //

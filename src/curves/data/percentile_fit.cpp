@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fit by four percentiles (Slifker and Shapiro, "The Johnson system:
 // selection and parameter estimation", Technometrics 22, 1980, 239-246).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // korvath_sample_quantiles: sample quantiles by the midpoint rule.
 //
 // With the sorted values x(1) <= ... <= x(n), the quantile at p sits at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sorting many doubles: a least-significant-digit radix sort.
 //
 // A double's bits, with the sign bit flipped for x >= 0 and all bits flipped

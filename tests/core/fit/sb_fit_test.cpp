@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sbfit_: the SB curve with a given mean, sd, skewness and kurtosis.
 //
 // Truth is the SB curve itself: its moments, and the shape (gamma, delta)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mom_: the first six raw moments of the standard SB variate.
 //
 // Truth comes from two places. The moments of converged calls are compared

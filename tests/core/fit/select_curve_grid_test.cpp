@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jnsn_ over a grid of the moment plane: the region each point falls in, and
 // the moments of the curve it gets.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jnsn_, the choice of the Johnson family for four moments: its paths and
 // edges.
 //

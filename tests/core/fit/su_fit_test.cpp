@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the SU fit sufit_.
 //
 // Truth comes from three places: the listed results of the fit for a few

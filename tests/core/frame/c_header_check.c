@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C99 host: includes the public header and calls the transformations. */
 #include <math.h>
 #include <stdio.h>

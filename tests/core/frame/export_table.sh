@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks the built library's export table: the defined dynamic symbols are
 # exactly the names given, the SONAME is libkorvath.so.MAJOR, and the library
 # needs nothing but libc and libm (not checked for a sanitized build, whose

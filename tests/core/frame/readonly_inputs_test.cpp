@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs are never written: every input is passed from a read-only page, so
 // that a write through an input pointer would crash the test. Outputs sit
 // between guard words that must stay untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // subajv_, the Johnson variate x of a normal variate z.
 //
 // Checks the fault frame (rejected curve types, +0.0 results), each family's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // subsnv_, the normal score z of a Johnson variate x.
 //
 // Checks the fault frame (rejected curve types, +0.0 results), each family's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x -> z -> x: subajv_ applied to the z that subsnv_ returns gives back x.
 //
 // For every family and a spread of x inside the range, the round trip must

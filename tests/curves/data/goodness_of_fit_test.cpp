@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Goodness of fit: the statistics against SciPy (tests/data/gof_truth.txt),
 // the p-values at their nominal levels for samples from the curve itself,
 // and what a fitted curve, a value beyond a bound and bad inputs give.

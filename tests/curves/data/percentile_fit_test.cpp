@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fit by four percentiles: exact points of known curves give their
 // parameters back, the family follows the ratio m n / p^2, samples from
 // inside and outside the Johnson system converge to the true percentage

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sample moments against independent truth: a plain two-pass computation in
 // long double with compensated sums (about 1e-18 relative), on data that
 // defeat a naive one-pass formula: a large offset, many values, sorted and

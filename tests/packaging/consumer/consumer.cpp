@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ host program built against an installed Korvath.
 #include <cstdio>
 

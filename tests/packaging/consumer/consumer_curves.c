@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host program built against an installed curve layer. */
 #include <math.h>
 #include <stdio.h>

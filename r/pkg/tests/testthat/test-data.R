@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The fits from data: the sample moments and quantiles against R's own, the
 # percentile curve through its four points, and the faults.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The distribution functions against closed forms in R's own normal and
 # lognormal functions, both tails, log probabilities, NA and NaN, set.seed.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The fits: the same curves as the C library for the shared table of moment
 # sets, and the faults in words.
 

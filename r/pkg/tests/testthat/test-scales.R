@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fits far from 0 and of tiny and huge spread: the fitted curve's mean and
 # sd, computed here from its parameters by the closed forms, against the
 # request or the sample's own moments; the distribution functions at an
