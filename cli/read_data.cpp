@@ -263,7 +263,9 @@ std::string delimiter_name(char d) {
 class Lines {
  public:
   explicit Lines(std::string_view text)
-      : text_(text), nul_(!text.empty() && text.back() == '\0') {}
+      : text_(text),
+        nul_(!text.empty() && text.back() == '\0'),
+        cr_(std::memchr(text.data(), '\r', text.size()) != nullptr) {}
   bool next(std::string_view* line) {
     if (pos_ >= text_.size()) return false;
     const char* start = text_.data() + pos_;
@@ -272,7 +274,8 @@ class Lines {
     std::size_t end =
         lf != nullptr ? static_cast<const char*>(lf) - start : rest;
     std::size_t skip = 1;
-    const void* cr = std::memchr(start, '\r', end);
+    // (A text without CR, most of them, is not searched for one a line.)
+    const void* cr = cr_ ? std::memchr(start, '\r', end) : nullptr;
     if (cr != nullptr) {
       const std::size_t at = static_cast<const char*>(cr) - start;
       skip = at + 1 == end && lf != nullptr ? 2 : 1;  // CRLF, or a CR alone
@@ -288,9 +291,33 @@ class Lines {
 
  private:
   std::string_view text_;
-  bool nul_;
+  bool nul_, cr_;
   std::size_t pos_ = 0, number_ = 0;
 };
+
+// The number of LFs in text (memchr from one to the next: a loop over the
+// bytes would be the slowest part of reading a file of short lines).
+std::size_t line_ends(std::string_view text) {
+  std::size_t count = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (lf == nullptr) break;
+    ++count;
+    p = static_cast<const char*>(lf) + 1;
+  }
+  return count;
+}
+
+// Whether a trimmed line is one field as it stands: no separator, blank or
+// quote in it (one pass over its bytes).
+bool plain_field(std::string_view t, char separator) {
+  for (const char c : t) {
+    if (c == separator || c == ' ' || c == '"') return false;
+  }
+  return true;
+}
 
 // A line the reader skips: blank, or a comment.
 bool skipped(std::string_view line) {
@@ -455,8 +482,7 @@ ReadFault read_column(const std::string& path, const ReadOptions& options,
   try {
     // At most one value a line: room for them at once, without the copies
     // of a growing vector.
-    out->values.reserve(
-        static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+    out->values.reserve(line_ends(all) + 1);
     while (lines.next(&line)) {
       const std::size_t n = lines.number();
       if (lines.holds_nul()) {
@@ -469,11 +495,25 @@ ReadFault read_column(const std::string& path, const ReadOptions& options,
       // files of values), is that field: no splitting into copies.
       std::string_view f;
       const std::string_view t = trim(line);
+      // The commonest line of all, a number with a decimal point (or none)
+      // that from_chars takes whole: it holds no separator, blank or quote,
+      // and its value is read once.
+      if (data_columns == 1 && index == 0 && decimal != ',' && !t.empty()) {
+        double v;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (r.ptr == t.data() + t.size() && r.ec == std::errc() &&
+            std::isfinite(v)) {
+          if (decided == 1 && t.find('.') != std::string_view::npos) {
+            decimal = '.';
+            decided = 2;
+            decided_line = n;
+          }
+          out->values.push_back(v);
+          continue;
+        }
+      }
       if (data_columns == 1 && index == 0 &&
-          t.find(delimiter == ' ' ? '\t' : delimiter) ==
-              std::string_view::npos &&
-          t.find(' ') == std::string_view::npos &&
-          t.find('"') == std::string_view::npos) {
+          plain_field(t, delimiter == ' ' ? '\t' : delimiter)) {
         f = t;
       } else {
         split(line, delimiter, &fields);
