@@ -13,7 +13,8 @@ from typing import NamedTuple
 import numpy as np
 
 from ._errors import E_CURVE, report
-from ._inputs import flag as _flag, is_dask, real, real_scalar
+from ._inputs import _cores, flag as _flag, is_dask, real, real_scalar, \
+    thread_count
 from ._library import (MESSAGE_SIZE, CurveStruct, MomentsStruct, library,
                        status_text)
 
@@ -93,7 +94,6 @@ def _korvath_array_call():
 def _call_threads(threads):
     """The count of threads of one array call: 0 is every core the process
     may run on, as for the fits."""
-    from ._fit import _cores, thread_count  # _fit imports this module
     threads = thread_count(threads)
     return threads if threads > 0 else max(_cores(), 1)
 

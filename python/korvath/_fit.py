@@ -3,7 +3,6 @@
 into a Curve, a warning or a KorvathError."""
 
 import ctypes
-import os
 import threading
 import warnings
 from typing import NamedTuple
@@ -11,9 +10,10 @@ from typing import NamedTuple
 import numpy as np
 
 from ._curve import Curve, Family, _FAMILY_OF
-from ._errors import (ARGUMENT_NAMES, E_CURVE, E_NEGATIVE_KURT, E_RANGE,
-                      RESULTS, W_SUBSTITUTE, InexactFitWarning, report)
-from ._inputs import flag as _flag, is_dask, real_arrays, real_scalar
+from ._errors import (ARGUMENT_NAMES, E_NEGATIVE_KURT, RESULTS, W_SUBSTITUTE,
+                      InexactFitWarning, report)
+from ._inputs import flag as _flag, is_dask, real_arrays, real_scalar, \
+    thread_count
 from ._library import MESSAGE_SIZE, ExactStruct, FittedStruct, \
     _exact_dtype, function, library, status_text
 
@@ -424,35 +424,6 @@ def fit_exact(mean, sd, skew, kurt, *, threads=0):
     if status:
         report(status, None, "korvath_fit_exact_many")
     return ExactFits(records.reshape(shape))
-
-
-# More threads than this is no count of threads but a mistake (2**31, a
-# size passed in the wrong place); within it a count beyond the machine's
-# cores is capped at them.
-MOST_THREADS = 65536
-
-
-def _cores():
-    try:
-        return len(os.sched_getaffinity(0)) or 1
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
-
-
-def thread_count(threads):
-    """``threads`` checked: 0 (every core) or a count from 1 to
-    MOST_THREADS, capped at the cores this process may run on. TypeError for
-    anything but an int, ValueError naming threads for a negative count or
-    one beyond MOST_THREADS."""
-    if isinstance(threads, (bool, np.bool_)) or \
-            not isinstance(threads, (int, np.integer)):
-        raise TypeError(f"threads must be an int (0: every core), not "
-                        f"{type(threads).__name__}")
-    threads = int(threads)
-    if threads < 0 or threads > MOST_THREADS:
-        raise ValueError(f"threads = {threads}: a count of threads is 0 "
-                         f"(every core) or from 1 to {MOST_THREADS}")
-    return min(threads, _cores())
 
 
 def set_threads(threads):

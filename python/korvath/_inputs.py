@@ -16,6 +16,8 @@ data functions leave its masked values out, before they come here.
 
 import numbers
 
+import os
+
 import numpy as np
 
 from ._errors import E_NOT_FINITE, E_RANGE, report
@@ -203,3 +205,32 @@ def refuse_not_finite(x, routine):
     if bad.size:
         report(E_NOT_FINITE, f"value {bad[0]} is {x[bad[0]]}: the data must "
                "be finite numbers (nan_policy='omit' leaves NaN out)", routine)
+
+
+# More threads than this is no count of threads but a mistake (2**31, a
+# size passed in the wrong place); within it a count beyond the machine's
+# cores is capped at them.
+MOST_THREADS = 65536
+
+
+def _cores():
+    try:
+        return len(os.sched_getaffinity(0)) or 1
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
+def thread_count(threads):
+    """``threads`` checked: 0 (every core) or a count from 1 to
+    MOST_THREADS, capped at the cores this process may run on. TypeError for
+    anything but an int, ValueError naming threads for a negative count or
+    one beyond MOST_THREADS."""
+    if isinstance(threads, (bool, np.bool_)) or \
+            not isinstance(threads, (int, np.integer)):
+        raise TypeError(f"threads must be an int (0: every core), not "
+                        f"{type(threads).__name__}")
+    threads = int(threads)
+    if threads < 0 or threads > MOST_THREADS:
+        raise ValueError(f"threads = {threads}: a count of threads is 0 "
+                         f"(every core) or from 1 to {MOST_THREADS}")
+    return min(threads, _cores())

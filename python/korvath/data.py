@@ -34,7 +34,8 @@ from ._errors import (E_ARGUMENT, E_IMPOSSIBLE, E_NEGATIVE_KURT,
                       E_NO_TRANSFORM, RESULTS, W_SUBSTITUTE,
                       BoundInsideDataWarning, FitWarning, InexactFitWarning,
                       LikelihoodFallbackWarning, SmallSampleWarning, report)
-from ._fit import EXACT_TOLERANCE, ExactFit, thread_count
+from ._fit import EXACT_TOLERANCE, ExactFit
+from ._inputs import thread_count
 from ._inputs import (as_real_array, flag, prepared_data, real_scalar,
                       refuse_not_finite)
 from ._library import (BootstrapStruct, ChoiceStruct, DataFitStruct,
