@@ -124,7 +124,7 @@ function korvathPictures(k, curve, x, b1max) {
   } else {
     const ends = curve.ppf(Float64Array.from([0.001, 0.999]));
     const grid = Float64Array.from({ length: 241 }, (_, i) =>
-      ends[0] + (ends[1] - ends[0]) * i / 240);
+      ends[0] * (1 - i / 240) + ends[1] * (i / 240));
     pictures.density = { x: Array.from(grid), y: Array.from(curve.pdf(grid)) };
     // The curve's quantiles at the normal points z (Phi(z) from the
     // standard normal curve's cdf).

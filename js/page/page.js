@@ -17,7 +17,7 @@
 
   class InputError extends Error {}
 
-  const NUMBER = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
+  const NUMBER = /^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$/;
 
   // The number in a field (a decimal comma is read as a point), null for an
   // empty optional one; an InputError naming the field otherwise.
@@ -30,7 +30,8 @@
     const normalised = /^[^.]*,[^,]*$/.test(text) ? text.replace(",", ".")
                                                   : text;
     if (!NUMBER.test(normalised)) {
-      throw new InputError(`${label}: '${text}' is not a number`);
+      const shown = text.length > 40 ? text.slice(0, 40) + "…" : text;
+      throw new InputError(`${label}: '${shown}' is not a number`);
     }
     const value = Number(normalised);
     if (!Number.isFinite(value)) {
@@ -50,7 +51,8 @@
     for (const option of $("method").options) {
       option.disabled = !data && option.dataset.needs === "data";
     }
-    if ($("method").selectedOptions[0].disabled) $("method").value = "exact";
+    const chosen = $("method").selectedOptions[0];
+    if (!chosen || chosen.disabled) $("method").value = "exact";
     showMethod();
   }
 
@@ -252,11 +254,16 @@
   function restore() {
     const params = new URLSearchParams(location.hash.slice(1));
     for (const key of STATE) {
-      if (params.has(key)) $(key).value = params.get(key);
+      if (!params.has(key)) continue;
+      const field = $(key);
+      const value = params.get(key);
+      if (field.tagName !== "SELECT" ||
+          [...field.options].some((o) => o.value === value)) field.value = value;
     }
     if (params.get("source") === "data") $("source-data").checked = true;
     showSource();
-    if (params.get("method")) $("method").value = params.get("method");
+    const m = [...$("method").options].find((o) => o.value === params.get("method"));
+    if (m && !m.disabled) $("method").value = m.value;
     showMethod();
     return ["mean", "sd", "skew", "kurt"].every((k) => params.has(k)) &&
            params.get("source") !== "data";
@@ -325,12 +332,17 @@
     }));
     const m = r.moments;
     const own = r.sample || r.requested;
+    // Values in the units of the data with as many digits as resolve the
+    // sd to eight (data at 1e9 with an sd of 1e-3 need sixteen), at most 17.
+    const units = Math.min(17, Math.max(8, 8 + Math.ceil(Math.log10(
+      Math.abs(m.mean) / m.sd) || 0)));
     table("moments", ["", "curve", r.sample ? "data" : "requested"],
-          ["mean", "sd", "skew", "kurt"].map((k) => [k, g(m[k], 8),
-                                                     g(own[k], 8)]));
+          ["mean", "sd", "skew", "kurt"].map((k) => [k,
+            g(m[k], k === "mean" ? units : 8),
+            g(own[k], k === "mean" ? units : 8)]));
     table("points", ["p", "curve", ...(r.data ? ["data"] : [])],
-          r.points.map((q) => [g(q.p), g(q.curve, 8),
-                               ...(r.data ? [g(q.data, 8)] : [])]));
+          r.points.map((q) => [g(q.p), g(q.curve, units),
+                               ...(r.data ? [g(q.data, units)] : [])]));
     $("gof-block").hidden = !r.gof;
     if (r.gof) {
       table("gof", ["statistic", "value"], [
@@ -388,7 +400,12 @@
     const step = [1, 2, 5, 10].map((s) => s * power)
       .find((s) => s >= step0) ?? 10 * power;
     const out = [];
-    for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9;
+    if (!(step > 0) || !Number.isFinite(step)) return out;
+    // Where a step is below the spacing of doubles (1e9 with noise of
+    // 1e-7), the ends alone.
+    const first = Math.ceil(lo / step) * step;
+    if (first + step === first || hi - step === hi) return [lo, hi];
+    for (let t = first; t <= hi + step * 1e-9 && out.length < 4 * count;
          t += step) {
       out.push(Math.abs(t) < step * 1e-9 ? 0 : t);
     }
@@ -406,17 +423,27 @@
     svg.append(el("rect", { x: PAD.left, y: PAD.top,
       width: W - PAD.left - PAD.right, height: H - PAD.top - PAD.bottom,
       fill: "none", stroke: "#888" }));
-    for (const t of ticks(xr[0], xr[1])) {
+    // As many digits as tell the ticks apart.
+    const digits = (ts) => {
+      let d = 4;
+      while (d < 17 && new Set(ts.map((t) => g(t, d))).size < ts.length) ++d;
+      return d;
+    };
+    const xt = ticks(xr[0], xr[1]);
+    const xd = digits(xt);
+    const yt = ticks(yr[0], yr[1]);
+    const yd = digits(yt);
+    for (const t of xt) {
       svg.append(el("line", { x1: sx(t), x2: sx(t), y1: H - PAD.bottom,
                               y2: H - PAD.bottom + 4, stroke: "#444" }));
       svg.append(el("text", { x: sx(t), y: H - PAD.bottom + 15,
-                              "text-anchor": "middle" }, g(t, 4)));
+                              "text-anchor": "middle" }, g(t, xd)));
     }
-    for (const t of ticks(yr[0], yr[1])) {
+    for (const t of yt) {
       svg.append(el("line", { x1: PAD.left - 4, x2: PAD.left, y1: sy(t),
                               y2: sy(t), stroke: "#444" }));
       svg.append(el("text", { x: PAD.left - 6, y: sy(t) + 4,
-                              "text-anchor": "end" }, g(t, 4)));
+                              "text-anchor": "end" }, g(t, yd)));
     }
     svg.append(el("text", { x: (W + PAD.left) / 2, y: H - 4,
                             "text-anchor": "middle" }, xlabel));

@@ -254,9 +254,10 @@ class Korvath {
           const code = korvath.familyCode(family);
           family = code;
         }
-        if (!Number.isInteger(family)) {
+        if (!Number.isInteger(family) || family < -(2 ** 31) ||
+            family >= 2 ** 31) {
           throw new TypeError("family must be a family code (an integer) or " +
-                              `a name, not ${typeName(family)}`);
+                              `a name, not ${typeof family === "number" ? family : typeName(family)}`);
         }
         this.family = family;
         this.gamma = real(gamma, "gamma");
@@ -477,6 +478,16 @@ class Korvath {
   // the midpoint rule).
   sampleQuantiles(x, p) {
     const probabilities = values(p, "p");
+    const bad = probabilities.findIndex((q) => !(q >= 0 && q <= 1));
+    if (bad >= 0) {
+      throw new KorvathError(`p[${bad}] = ${probabilities[bad]}: a ` +
+        "probability must lie in [0, 1]", Status.E_ARGUMENT,
+        "korvath_sample_quantiles");
+    }
+    if (values(x, "x").length === 0) {
+      throw new KorvathError("no values: the quantiles need at least one",
+                             Status.E_ARGUMENT, "korvath_sample_quantiles");
+    }
     const mem = this._mem;
     return this._data(x, (px, n) =>
       mem.with([8 * probabilities.length], (pp) => {
@@ -612,7 +623,12 @@ class Korvath {
     }
     if (o.threshold !== undefined) {
       if (known) throw new TypeError("give bounds or threshold, not both");
-      known = [real(o.threshold, "threshold"), Infinity];
+      const t = real(o.threshold, "threshold");
+      // Above every value, the threshold is an upper one (lambda -1), as
+      // the korvath command reads it.
+      const v = values(x, "x");
+      known = v.length > 0 && v.every((e) => e < t) ? [-Infinity, t]
+                                                    : [t, Infinity];
     }
     const mem = this._mem;
     const routine = known ? "korvath_fit_mle_known" : "korvath_fit_mle";

@@ -25,6 +25,6 @@ if [ "$mode" = browser ]; then
   if [ ! -d "$here/../node_modules/playwright-core" ]; then
     echo "skipped: needs playwright-core (npm ci in js/)"; exit 77
   fi
-  exec node --test "$here/browser.test.mjs"
+  exec node --test "$here/browser.test.mjs" "$here/hostile_browser.test.mjs"
 fi
-exec node --test "$here/package.test.mjs"
+exec node --test "$here/package.test.mjs" "$here/hostile_package.test.mjs"
