@@ -44,6 +44,7 @@ const char* const main_help =
     "      curve beside the data, or the fit of one method\n"
     "  capability FILE --lsl L --usl U [--target T] [--criterion P]\n"
     "       [--curve normal|transform|auto|mle|moments|percentiles]\n"
+    "       [--family F] [--bootstrap N [--seed S]]\n"
     "       [--table] [--plot OUT] [--column N|NAME] [--delimiter D]\n"
     "       [--decimal M] [--skip-missing] [--digits N]\n"
     "      process capability against specification limits, through the\n"

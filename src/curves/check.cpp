@@ -76,7 +76,7 @@ const char* korvath_status_text(int status) {
     case KORVATH_E_NO_TRANSFORM:
       return "a two-point curve has no normal score";
     case KORVATH_E_ARGUMENT:
-      return "a bad argument (a null pointer)";
+      return "a bad argument (a null pointer, or data the call cannot take)";
   }
   return "unknown status";
 }

@@ -120,10 +120,23 @@
         "a data frame of curves needs the columns family, gamma, delta, lambda and xi (%s missing)",
         paste(missing_columns, collapse = ", ")), call))
     family <- fit$family
+    if (is.factor(family))
+      family <- as.character(family)
     code <- if (is.numeric(family)) as.double(family)
             else as.double(match(toupper(as.character(family)),
                                  toupper(.families())))
-    code[is.na(code)] <- 0  # no family: the curve layer words it
+    # NA (a fit that failed, in a table of fits) stays NA and gives NA; a
+    # name or code of no family is an error naming its row.
+    bad <- !is.na(family) & (is.na(code) | !(code %in% seq_along(.families())))
+    if (any(bad)) {
+      row <- which(bad)[1L]
+      stop(simpleError(sprintf(
+        "the family of row %d of the curves, %s, is not a family: use one of %s or the codes 1 to %d",
+        row, if (is.character(family)) sprintf('"%s"', family[row])
+             else format(family[row]),
+        paste(sprintf('"%s"', .families()), collapse = ", "),
+        length(.families())), call))
+    }
     return(list(code, .parameter(fit$gamma, "gamma", call),
                 .parameter(fit$delta, "delta", call),
                 .parameter(fit$lambda, "lambda", call),
@@ -180,7 +193,10 @@
       fit <- gamma
     curve <- if (inherits(fit, "johnson")) .curve(fit, call)
              else .curves(fit, call)
-    argument <- "fit"
+    # A data frame of curves is parameters, as gamma, delta, ... are: a row
+    # that is no curve gives NaN with a warning, a row with NA (a fit that
+    # failed, in a table of fits) NA. Fits are checked where they are made.
+    argument <- if (is.data.frame(fit)) NULL else "fit"
   } else {
     if (missing(type))
       .missing_type(call)

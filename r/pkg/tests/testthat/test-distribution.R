@@ -166,13 +166,23 @@ test_that("a list or a data frame of curves gives each value its own curve", {
   expect_identical(pjohnson(x, table), pjohnson(x, fits))
   table$family <- match(table$family, c("SL", "SU", "SB", "normal"))
   expect_identical(qjohnson(p, fit = table), one_by_one(qjohnson, p))
-  # A row that is no curve is an error naming its row, counted from 1.
+  # A data frame is parameters, as gamma, delta, ... are: a row that is no
+  # curve gives NaN with a warning naming its row (counted from 1), a row
+  # with NA (a fit that failed) NA, a name of no family an error.
   bad <- table
   bad$delta[3] <- -1
-  expect_error(pjohnson(x, bad), "curve 3 of fit is not a valid curve: .*delta")
+  expect_warning(got <- pjohnson(x, bad), "at 3: .*delta")
+  row <- (seq_along(got) - 1L) %% nrow(bad) + 1L
+  expect_true(all(is.nan(got[row == 3L])))
+  expect_identical(got[row != 3L], pjohnson(x, table)[row != 3L])
   bad <- table
   bad$family[2] <- NA
-  expect_error(pjohnson(x, bad), "curve 2 of fit .*not a curve family")
+  got <- pjohnson(x, bad)
+  expect_true(all(is.na(got[row == 2L])))
+  expect_identical(got[row != 2L], pjohnson(x, table)[row != 2L])
+  bad <- table
+  bad$family <- c("SU", "XX", rep("SB", nrow(bad) - 2L))
+  expect_error(pjohnson(x, bad), "row 2 of the curves, \"XX\", is not a family")
   expect_error(pjohnson(x, table[, -2]), "columns .*\\(gamma missing\\)")
   expect_error(pjohnson(x, list(su, 1)), "a list of them")
 })
