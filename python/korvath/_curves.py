@@ -51,6 +51,8 @@ class Curves:
 
     def __init__(self, family, gamma, delta, lambda_, xi):
         codes = np.asarray(family)  # Family members are int codes
+        if codes.size == 0 and codes.dtype.kind == "f":
+            codes = codes.astype(np.int64)  # an empty list: no curves
         if codes.dtype.kind not in "iu":
             raise TypeError(f"family must be Family members or int codes, "
                             f"not an array of {codes.dtype}")

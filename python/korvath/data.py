@@ -182,19 +182,19 @@ class FamilyTable(tuple):
         def number(v, width, digits):
             return f"{v:>{width}.{digits}f}" if np.isfinite(v) else \
                 f"{v!s:>{width}}"
-        lines = [f"{'':2}{'method':<16}{'family':<8}{'estimator':<28}"
+        lines = [f"{'':2}{'method':<16}{'family':<11}{'estimator':<28}"
                  f"{'k':>2}{'lnL':>13}{'AIC':>13}{'BIC':>13}{'KS':>9}"
                  f"{'AD':>10}  beyond"]
         for i, r in enumerate(self):
             mark = "* " if i == self.chosen else "  "
             family = str(r.family) if r.family is not None else "-"
             if r.status not in RESULTS:
-                lines.append(f"{mark}{r.method:<16}{family:<8}failed: "
+                lines.append(f"{mark}{r.method:<16}{family:<11}failed: "
                              f"{status_text(r.status)}")
                 continue
             beyond = f"{r.below}/{r.above}" if r.below or r.above else "-"
             lines.append(
-                f"{mark}{r.method:<16}{family:<8}{r.estimator or '-':<28}"
+                f"{mark}{r.method:<16}{family:<11}{r.estimator or '-':<28}"
                 f"{r.k:>2}{number(r.log_likelihood, 13, 3)}"
                 f"{number(r.aic, 13, 3)}{number(r.bic, 13, 3)}"
                 f"{number(r.ks, 9, 4)}{number(r.ad, 10, 4)}  {beyond}")
@@ -905,6 +905,11 @@ def _likelihood_fields(fit, method):
 
 def _fit_by_likelihood(x, family, bounds, threshold, how):
     known = _known_range(family, bounds, threshold)
+    if threshold is not None and x.size > 0 and bool(np.all(x < known[0])):
+        # A threshold above every value is an upper one (lambda -1), as the
+        # command and the R package read it; values on both sides are the
+        # curve layer's to refuse, naming the first.
+        known = (float("-inf"), known[0])
     fit = LikelihoodFitStruct()
     if known is None:
         routine = "korvath_fit_mle"

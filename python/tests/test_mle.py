@@ -172,6 +172,11 @@ class KnownRange(unittest.TestCase):
         self.assertAlmostEqual(fit.curve.gamma,
                                -np.mean(h) / np.std(h), delta=1e-10)
         self.check_gamma_delta(fit, x.size)
+        # threshold= above every value is that upper threshold, as the
+        # command and the R package read it
+        above = korvath.fit_data(x, method="mle", family="SL", threshold=10.0)
+        self.assertEqual((above.curve.lambda_, above.curve.xi), (-1.0, 10.0))
+        self.assertEqual(above.curve, fit.curve)
         y = RNG.beta(2.0, 3.0, 600)
         fit = korvath.fit_data(y, method="mle", family="SB", bounds=(0, 1))
         h = np.log(y / (1 - y))
