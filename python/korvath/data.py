@@ -504,6 +504,17 @@ def _family(family):
     return found
 
 
+def _the_curve(curve):
+    """A Curve argument checked; a DataFit stands for its curve (as
+    capability() takes one)."""
+    if isinstance(curve, DataFit):
+        return curve.curve
+    if not isinstance(curve, Curve):
+        raise TypeError(f"curve must be a korvath.Curve or a DataFit, not "
+                        f"{type(curve).__name__}")
+    return curve
+
+
 def _known_range(family, bounds, threshold):
     """(lower, upper) of a known range, or None for a free one."""
     if bounds is None and threshold is None:
@@ -952,8 +963,8 @@ def log_likelihood(curve, x, weights=None, nan_policy="raise"):
 
     Parameters
     ----------
-    curve : Curve
-        The curve.
+    curve : Curve or DataFit
+        The curve (of a DataFit, its curve).
     x : array_like
         The values (masked values left out).
     weights : array_like, optional
@@ -973,9 +984,7 @@ def log_likelihood(curve, x, weights=None, nan_policy="raise"):
     >>> round(korvath.log_likelihood(normal, [0.0, 1.0]), 6)
     -2.337877
     """
-    if not isinstance(curve, Curve):
-        raise TypeError(f"curve must be a korvath.Curve, not "
-                        f"{type(curve).__name__}")
+    curve = _the_curve(curve)
     x, w = prepared_data(x, weights, nan_policy)
     refuse_not_finite(x, "korvath_log_likelihood")
     out = ctypes.c_double()
@@ -1028,9 +1037,7 @@ def goodness_of_fit(curve, x, *, fitted=_REQUIRED, nan_policy="raise"):
             "curve was fitted to these data (its p-values hold only for a "
             "curve fixed in advance)")
     fitted = flag(fitted, "fitted")
-    if not isinstance(curve, Curve):
-        raise TypeError(f"curve must be a korvath.Curve, not "
-                        f"{type(curve).__name__}")
+    curve = _the_curve(curve)
     x, _ = prepared_data(x, None, nan_policy)
     out = GofStruct()
     status = function("korvath_goodness_of_fit")(
@@ -1086,9 +1093,7 @@ def plot_fit(curve, x, path=None, nan_policy="raise"):
     >>> len(fig.axes[0].patches) <= 400
     True
     """
-    if not isinstance(curve, Curve):
-        raise TypeError(f"curve must be a korvath.Curve, not "
-                        f"{type(curve).__name__}")
+    curve = _the_curve(curve)
     # A Figure of its own, not one of pyplot's: pyplot would keep every
     # figure open (and its memory) until closed, and switching its backend
     # would change the caller's plotting.
@@ -1154,8 +1159,13 @@ def _save_picture(fig, path, fmt):
     import tempfile
 
     directory, name = os.path.split(os.path.abspath(path))
-    fd, temporary = tempfile.mkstemp(prefix="." + name + ".",
-                                     suffix="." + fmt, dir=directory)
+    try:
+        fd, temporary = tempfile.mkstemp(prefix="." + name + ".",
+                                         suffix="." + fmt, dir=directory)
+    except OSError as e:
+        # the user's path in the message, not the temporary file's
+        raise type(e)(e.errno, f"cannot write {path!r}: {e.strerror}") \
+            from None
     try:
         with os.fdopen(fd, "wb") as f:
             fig.savefig(f, format=fmt, dpi=100)
