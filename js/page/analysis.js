@@ -86,8 +86,14 @@ function korvathAnalyse(k, request, progress) {
     // Without data, the indices of the curve alone: the data-side figures
     // are left out (the call needs values; the quartiles of the curve serve).
     const values = x || curve.ppf(Float64Array.from([0.25, 0.75]));
-    const c = k.capability(curve, values, limits);
-    out.capability = { ...c, fromCurveOnly: !x };
+    // A curve that cannot be rated (a two-point curve has no percentage
+    // points) keeps its fit: the reason stands among the warnings.
+    try {
+      const c = k.capability(curve, values, limits);
+      out.capability = { ...c, fromCurveOnly: !x };
+    } catch (e) {
+      out.warnings.push({ message: `no capability: ${e.message}` });
+    }
   }
 
   progress("pictures", 0.9);

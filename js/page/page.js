@@ -15,7 +15,14 @@
 
   // ---- the fields ---------------------------------------------------------
 
-  class InputError extends Error {}
+  // A fault of the input, with the id of the field it names (focused and
+  // marked by the page).
+  class InputError extends Error {
+    constructor(message, id) {
+      super(message);
+      this.id = id;
+    }
+  }
 
   const NUMBER = /^[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?$/;
 
@@ -31,12 +38,12 @@
                                                   : text;
     if (!NUMBER.test(normalised)) {
       const shown = text.length > 40 ? text.slice(0, 40) + "…" : text;
-      throw new InputError(`${label}: '${shown}' is not a number`);
+      throw new InputError(`${label}: '${shown}' is not a number`, id);
     }
     const value = Number(normalised);
     if (!Number.isFinite(value)) {
       throw new InputError(`${label}: ${text} is beyond the range of ` +
-                           "double precision");
+                           "double precision", id);
     }
     return value;
   }
@@ -232,6 +239,14 @@
     $("stage").textContent = "";
     $("error").textContent = error.message || String(error);
     $("result").hidden = true;
+    // The field at fault, marked for assistive technology and focused.
+    for (const f of document.querySelectorAll("[aria-invalid]")) {
+      f.removeAttribute("aria-invalid");
+    }
+    if (error instanceof InputError && error.id && $(error.id)) {
+      $(error.id).setAttribute("aria-invalid", "true");
+      $(error.id).focus();
+    }
   }
 
   // ---- the address --------------------------------------------------------
@@ -275,6 +290,10 @@
     typeof v !== "number" ? String(v) :
     Number.isNaN(v) ? "NaN" : Number.isFinite(v) ?
       Number(v.toPrecision(digits)).toString() : v > 0 ? "+inf" : "-inf";
+
+  // AIC and BIC to a tenth: the differences between fits, of a few units,
+  // decide the choice however large the values are.
+  const aicText = (v) => Number.isFinite(v) ? v.toFixed(1) : g(v);
 
   function table(id, head, rows, chosen = -1) {
     const t = $(id);
@@ -355,7 +374,8 @@
     if (r.fit.table) {
       table("choice", ["fit", "family", "k", "AIC", "BIC", "KS", "AD"],
             r.fit.table.map((t) => [t.method, t.family ?? "failed",
-                                    t.parameters, g(t.aic), g(t.bic),
+                                    t.parameters, aicText(t.aic),
+                                    aicText(t.bic),
                                     g(t.ks, 4), g(t.ad, 4)]), r.fit.chosen);
     }
     $("capability-block").hidden = !r.capability;

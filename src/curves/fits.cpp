@@ -122,10 +122,17 @@ int fail_impossible(korvath_fitted& out, double skew, double kurt) {
     std::snprintf(a, sizeof a, "%.*g", digits, kurt);
     std::snprintf(b, sizeof b, "%.*g", digits, boundary);
   } while (std::strcmp(a, b) == 0 && ++digits <= 17);
+  // kurt is beta2; the excess kurtosis (beta2 - 3) given in its place is
+  // the likeliest reason for a kurtosis below the boundary that beta2 = kurt
+  // + 3 would clear.
   return fail(out, KORVATH_E_IMPOSSIBLE, 3,
               "kurt = %s is below skew^2 + 1 = %s: no distribution has "
-              "these moments",
-              a, b);
+              "these moments%s",
+              a, b,
+              kurt < 3 && kurt + 3 >= boundary
+                  ? " (kurt is beta2, 3 for the normal: for an excess "
+                    "kurtosis k give k + 3)"
+                  : "");
 }
 
 int fail(korvath_fitted& out, int status, int argument, const char* format,
