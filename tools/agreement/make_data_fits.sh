@@ -8,11 +8,11 @@
 # again (and review the change) when a fit's result changes on purpose.
 # From the top of the tree, with the command built:
 #
-#   sh js/tools/make_data_fits.sh build/default/korvath \
+#   sh tools/agreement/make_data_fits.sh build/default/korvath \
 #     >tests/data/agreement/data_fits.csv
 set -eu
 korvath=$1
-echo "# Curves fitted by the korvath command (libkorvath_curves) to the files of data/, written by js/tools/make_data_fits.sh; parameters are doubles in 17 digits"
+echo "# Curves fitted by the korvath command (libkorvath_curves) to the files of data/, written by tools/agreement/make_data_fits.sh; parameters are doubles in 17 digits"
 echo "file,method,family,gamma,delta,lambda,xi"
 for method in moments core percentiles mle:SU mle:SB mle:SL mle:normal \
               auto:aic auto:bic; do
