@@ -292,12 +292,12 @@ void print_choice(const korvath_choice& c, const Style& style) {
     }
     row.push_back(method);
     if (!ok) {
-      // (A refused argument here is the data: tied quantiles for the
-      // percentile fit, values the family cannot take.)
-      row.push_back(r.status == KORVATH_E_ARGUMENT
-                        ? std::string("no fit: the data do not admit it")
-                        : std::string("no fit: ") +
-                              korvath_status_text(r.status));
+      // The fit's own reason (tied quantiles for the percentile fit, values
+      // the family cannot take), else the status in words.
+      row.push_back(std::string("no fit: ") +
+                    (r.message[0] != '\0'
+                         ? printable(r.message)
+                         : std::string(korvath_status_text(r.status))));
       cell.push_back(row);
       continue;
     }

@@ -250,10 +250,20 @@ typedef struct korvath_likelihood_fit {
    * (0 for a fixed parameter), and their covariance matrix, row-major in
    * that order (0 in the rows and columns of fixed parameters). NaN where
    * the information is not invertible or the estimator is not the
-   * likelihood's maximum. */
+   * likelihood's maximum. The covariance is in the data's units squared:
+   * for data beyond about 1e154 or below 1e-154 its entries in lambda and
+   * xi overflow or underflow; the standard errors and the correlation do
+   * not. */
   int32_t estimated[4];
   double standard_error[4];
   double covariance[16];
+  /* The correlation matrix of the same parameters, row-major in the same
+   * order: 1 on the diagonal of estimated parameters, 0 in the rows and
+   * columns of fixed ones, NaN where the covariance is NaN. Together with
+   * the standard errors it carries the covariance at any data scale
+   * (covariance[4i+j] = standard_error[i] correlation[4i+j]
+   * standard_error[j]); the delta-method intervals read these two. */
+  double correlation[16];
 } korvath_likelihood_fit;
 
 enum { KORVATH_BY_MAXIMUM = 0, KORVATH_BY_SPACINGS = 1, KORVATH_BY_LIMIT = 2 };
@@ -317,9 +327,11 @@ KORVATH_CURVES_API int korvath_fit_mle(const double *x, size_t n, int family,
 /* Confidence intervals for the percentage points x_p = ppf(p) of a
  * likelihood fit (korvath_fit_mle or korvath_fit_mle_known), by the delta
  * method: var x_p = g' V g with g the gradient of x_p in the estimated
- * parameters and V their covariance; the interval is x_p -/+ z se with z
- * the normal point of (1 + level) / 2, cut at the curve's range. estimate,
- * lower, upper: np doubles each (any may be NULL). level in (0, 1).
+ * parameters and V their covariance (formed as u' R u with u_j = g_j se_j
+ * and R the correlation, so that no data-scaled number is squared); the
+ * interval is x_p -/+ z se with z the normal point of (1 + level) / 2, cut
+ * at the curve's range. estimate, lower, upper: np doubles each (any may
+ * be NULL). level in (0, 1).
  * Errors: KORVATH_E_ARGUMENT for a NULL pointer, a level outside (0, 1), a
  * p outside [0, 1] (a p of 0 or 1 gives the range's end as the estimate
  * and NaN for lower and upper), or
@@ -353,6 +365,8 @@ typedef struct korvath_candidate {
   int32_t parameters;
   double log_likelihood, aic, bic, ks, ad;
   size_t below, above; /* values beyond the curve's range */
+  /* the fit's message: why it failed, or its warning ("" when none) */
+  char message[KORVATH_MESSAGE_SIZE];
 } korvath_candidate;
 
 typedef struct korvath_choice {

@@ -132,6 +132,7 @@ std::string describe() {
   KORVATH_FIELD(korvath_likelihood_fit, estimated, "i32", 4);
   KORVATH_FIELD(korvath_likelihood_fit, standard_error, "f64", 4);
   KORVATH_FIELD(korvath_likelihood_fit, covariance, "f64", 16);
+  KORVATH_FIELD(korvath_likelihood_fit, correlation, "f64", 16);
   KORVATH_END();
   KORVATH_STRUCT(korvath_candidate);
   KORVATH_FIELD(korvath_candidate, curve, "korvath_curve", 1);
@@ -147,6 +148,7 @@ std::string describe() {
   KORVATH_FIELD(korvath_candidate, ad, "f64", 1);
   KORVATH_FIELD(korvath_candidate, below, "size", 1);
   KORVATH_FIELD(korvath_candidate, above, "size", 1);
+  KORVATH_FIELD(korvath_candidate, message, "char", KORVATH_MESSAGE_SIZE);
   KORVATH_END();
   KORVATH_STRUCT(korvath_choice);
   KORVATH_FIELD(korvath_choice, criterion, "i32", 1);

@@ -127,7 +127,8 @@ class LikelihoodFitStruct(ctypes.Structure):
                 ("iterations", ctypes.c_int32),
                 ("estimated", ctypes.c_int32 * 4),
                 ("standard_error", ctypes.c_double * 4),
-                ("covariance", ctypes.c_double * 16)]
+                ("covariance", ctypes.c_double * 16),
+                ("correlation", ctypes.c_double * 16)]
 
 
 CHOICE_ROWS = 7  # KORVATH_CHOICE_ROWS
@@ -142,7 +143,8 @@ class CandidateStruct(ctypes.Structure):
                 ("log_likelihood", ctypes.c_double), ("aic", ctypes.c_double),
                 ("bic", ctypes.c_double), ("ks", ctypes.c_double),
                 ("ad", ctypes.c_double), ("below", ctypes.c_size_t),
-                ("above", ctypes.c_size_t)]
+                ("above", ctypes.c_size_t),
+                ("message", ctypes.c_char * MESSAGE_SIZE)]
 
 
 class ChoiceStruct(ctypes.Structure):

@@ -142,8 +142,9 @@ class FamilyRow(NamedTuple):
     ``estimator`` in words for the likelihood fits, else None), the curve
     (None where the fit failed; ``status`` its library status, 0 for
     success), the parameters counted, ln L, AIC, BIC and the KS and
-    Anderson-Darling statistics of the curve fitted to these data, and the
-    values beyond its range."""
+    Anderson-Darling statistics of the curve fitted to these data, the
+    values beyond its range, and the fit's message (why it failed, or its
+    warning)."""
 
     method: str
     family: Optional[Family]
@@ -158,6 +159,7 @@ class FamilyRow(NamedTuple):
     below: int
     above: int
     curve: Optional[Curve]
+    message: str = ""
 
 
 class FamilyTable(tuple):
@@ -190,7 +192,7 @@ class FamilyTable(tuple):
             family = str(r.family) if r.family is not None else "-"
             if r.status not in RESULTS:
                 lines.append(f"{mark}{r.method:<16}{family:<11}failed: "
-                             f"{status_text(r.status)}")
+                             f"{r.message or status_text(r.status)}")
                 continue
             beyond = f"{r.below}/{r.above}" if r.below or r.above else "-"
             lines.append(
@@ -638,7 +640,8 @@ def _table(choice, criterion):
             estimator=_ESTIMATORS.get(r.estimator) if ok else None,
             status=int(r.status), k=int(r.parameters),
             log_likelihood=r.log_likelihood, aic=r.aic, bic=r.bic, ks=r.ks,
-            ad=r.ad, below=int(r.below), above=int(r.above), curve=curve))
+            ad=r.ad, below=int(r.below), above=int(r.above), curve=curve,
+            message=r.message.decode("utf-8", "replace")))
     return FamilyTable(rows, None if choice.chosen < 0 else int(choice.chosen),
                        criterion)
 

@@ -122,6 +122,10 @@
   fit$standard_errors <- stats::setNames(r$standard_error, .parameter_names)
   fit$vcov <- r$covariance
   dimnames(fit$vcov) <- list(.parameter_names, .parameter_names)
+  # (the intervals use it: it holds where the covariance, in the data's
+  # units squared, under- or overflows)
+  fit$correlation <- r$correlation
+  dimnames(fit$correlation) <- list(.parameter_names, .parameter_names)
   fit$gof <- .own_gof(r$ks, r$ad)
   # A fit by spacings or toward a limit says so: its message names why.
   if (r$estimator != 0L && nzchar(r$fit$message))
@@ -305,7 +309,8 @@ confint.johnson <- function(object, parm, level = 0.95,
         "the fit is by %s, which has no standard errors: use bootstrap =",
         "999 for intervals"), object$estimator), call))
     r <- .Call(C_korvath_intervals, .curve(object, call), object$estimated,
-               object$standard_errors, object$vcov, as.double(p),
+               object$standard_errors, object$vcov, object$correlation,
+               as.double(p),
                as.double(level))
     if (is.character(r))
       stop(simpleError(r, call))

@@ -313,7 +313,8 @@ johnson_capability <- function(x, lsl = NA, usl = NA, target = NA,
     attr(intervals, "method") <- attr(ends, "method")
     # The indices' own intervals, by the delta method of the same fit.
     r2 <- .Call(C_korvath_index_intervals, .curve(fit, call), fit$estimated,
-                fit$standard_errors, fit$vcov, limits, as.double(level))
+                fit$standard_errors, fit$vcov, fit$correlation, limits,
+                as.double(level))
     if (!is.character(r2)) {
       index_intervals <- cbind(lower = r2$lower, upper = r2$upper)
       rownames(index_intervals) <- c("Pp", "Ppk", "Ppl", "Ppu", "Ppm")

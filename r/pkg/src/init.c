@@ -490,6 +490,7 @@ static const char *likelihood_names[] = {"fit",
                                          "estimated",
                                          "standard_error",
                                          "covariance",
+                                         "correlation",
                                          "ks",
                                          "ad",
                                          ""};
@@ -524,8 +525,11 @@ static SEXP wrap_likelihood(const korvath_likelihood_fit *f, double ks,
   /* Row-major in C, column-major in R: the matrix is symmetric, but the
    * transpose is taken so that a matrix that is not stays right. */
   for (j = 0; j < 16; ++j) REAL(v)[(j % 4) * 4 + j / 4] = f->covariance[j];
-  SET_VECTOR_ELT(out, 15, ScalarReal(ks));
-  SET_VECTOR_ELT(out, 16, ScalarReal(ad));
+  v = allocMatrix(REALSXP, 4, 4);
+  SET_VECTOR_ELT(out, 15, v);
+  for (j = 0; j < 16; ++j) REAL(v)[(j % 4) * 4 + j / 4] = f->correlation[j];
+  SET_VECTOR_ELT(out, 16, ScalarReal(ks));
+  SET_VECTOR_ELT(out, 17, ScalarReal(ad));
   UNPROTECT(1);
   return out;
 }
@@ -657,16 +661,22 @@ static SEXP korvath_choose_of(SEXP x, SEXP criterion) {
   v = allocVector(STRSXP, rows);
   SET_VECTOR_ELT(out, 5, v);
   for (i = 0; i < rows; ++i)
-    SET_STRING_ELT(v, i, mkChar(korvath_status_text(c->table[i].status)));
+    SET_STRING_ELT(v, i, mkChar(c->table[i].status == KORVATH_OK ||
+                                        c->table[i].message[0] == '\0'
+                                    ? korvath_status_text(c->table[i].status)
+                                    : c->table[i].message));
   UNPROTECT(1);
   return out;
 }
 
 /* Reads the fields of a likelihood fit that the intervals use: the curve
- * vector, which parameters were estimated, their standard errors and
- * their covariance (a 4 x 4 matrix). NULL on success, else the reason. */
+ * vector, which parameters were estimated, their standard errors, their
+ * covariance and their correlation (4 x 4 matrices; the correlation may be
+ * NULL, for a fit saved before it was kept: the curve layer then works from
+ * the covariance). NULL on success, else the reason. */
 static const char *read_likelihood(SEXP curve, SEXP estimated, SEXP se,
-                                   SEXP covariance, korvath_likelihood_fit *f) {
+                                   SEXP covariance, SEXP correlation,
+                                   korvath_likelihood_fit *f) {
   int j;
   memset(f, 0, sizeof *f);
   if (read_curve(curve, &f->fit.curve, f->fit.message, sizeof f->fit.message) !=
@@ -683,14 +693,20 @@ static const char *read_likelihood(SEXP curve, SEXP estimated, SEXP se,
   }
   for (j = 0; j < 16; ++j)
     f->covariance[j] = REAL(covariance)[(j % 4) * 4 + j / 4];
+  if (isReal(correlation) && XLENGTH(correlation) == 16) {
+    for (j = 0; j < 16; ++j)
+      f->correlation[j] = REAL(correlation)[(j % 4) * 4 + j / 4];
+  }
   return NULL;
 }
 
-/* korvath_intervals(curve, estimated, se, covariance, p, level): the
+/* korvath_intervals(curve, estimated, se, covariance, correlation, p,
+ * level): the
  * delta-method intervals of the percentage points at p, as the list
  * (estimate, lower, upper), or the fault in words. */
 static SEXP korvath_intervals(SEXP curve, SEXP estimated, SEXP se,
-                              SEXP covariance, SEXP p, SEXP level) {
+                              SEXP covariance, SEXP correlation, SEXP p,
+                              SEXP level) {
   static const char *names[] = {"estimate", "lower", "upper", ""};
   korvath_likelihood_fit f;
   const char *reason;
@@ -698,7 +714,7 @@ static SEXP korvath_intervals(SEXP curve, SEXP estimated, SEXP se,
   size_t np;
   int status;
   SEXP out;
-  reason = read_likelihood(curve, estimated, se, covariance, &f);
+  reason = read_likelihood(curve, estimated, se, covariance, correlation, &f);
   if (reason != NULL) return fault_string(reason);
   if (!isReal(p) || !scalar_double(level, &l))
     return fault_string("p is a double vector and level one double");
@@ -715,19 +731,20 @@ static SEXP korvath_intervals(SEXP curve, SEXP estimated, SEXP se,
   return out;
 }
 
-/* korvath_index_intervals(curve, estimated, se, covariance, limits,
- * level): the delta-method intervals of the percentile method's indices
+/* korvath_index_intervals(curve, estimated, se, covariance, correlation,
+ * limits, level): the delta-method intervals of the percentile method's indices
  * (Pp, Ppk, Ppl, Ppu, Ppm) for limits = c(lsl, usl, target) (NaN for none),
  * as the list (estimate, lower, upper), or the fault in words. */
 static SEXP korvath_index_intervals(SEXP curve, SEXP estimated, SEXP se,
-                                    SEXP covariance, SEXP limits, SEXP level) {
+                                    SEXP covariance, SEXP correlation,
+                                    SEXP limits, SEXP level) {
   static const char *names[] = {"estimate", "lower", "upper", ""};
   korvath_likelihood_fit f;
   const char *reason;
   double l;
   int status, j;
   SEXP out;
-  reason = read_likelihood(curve, estimated, se, covariance, &f);
+  reason = read_likelihood(curve, estimated, se, covariance, correlation, &f);
   if (reason != NULL) return fault_string(reason);
   if (!isReal(limits) || XLENGTH(limits) != 3 || !scalar_double(level, &l))
     return fault_string("limits are three doubles and level one double");
@@ -1117,8 +1134,8 @@ static const R_CallMethodDef call_methods[] = {
 #ifdef KORVATH_R_DATA
     CALL_METHOD("korvath_fit_mle", korvath_fit_likelihood, 5),
     CALL_METHOD("korvath_choose", korvath_choose_of, 2),
-    CALL_METHOD("korvath_intervals", korvath_intervals, 6),
-    CALL_METHOD("korvath_index_intervals", korvath_index_intervals, 6),
+    CALL_METHOD("korvath_intervals", korvath_intervals, 7),
+    CALL_METHOD("korvath_index_intervals", korvath_index_intervals, 7),
     CALL_METHOD("korvath_bootstrap_capability", korvath_bootstrap_capability_of,
                 7),
     CALL_METHOD("korvath_bootstrap", korvath_bootstrap_of, 7),

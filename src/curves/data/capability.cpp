@@ -19,6 +19,7 @@
 #include "curves/data/data.hpp"
 
 namespace korvath::data {
+
 namespace {
 
 double at(const korvath_curve& c,
@@ -65,8 +66,10 @@ Indices offset_indices(const korvath_curve& origin, double l, double u,
   if (has_l && has_u) {
     pp = (u - l) / (xu - xl);
     if (!std::isnan(t)) {
+      // hypot, not the root of the squares, which leave the double range
+      // for data beyond about 1e154 or below 1e-154.
       const double s = (xu - xl) / 6, d = xm - t;
-      ppm = (u - l) / (6 * std::sqrt(s * s + d * d));
+      ppm = (u - l) / (6 * std::hypot(s, d));
     }
   }
   return out;
@@ -88,9 +91,10 @@ Indices percentile_indices(const korvath_curve& k, double lsl, double usl,
 }
 
 // The delta method for the indices of a likelihood fit, as for its
-// percentage points: g' V g with g the gradient of the index in the
-// estimated parameters by central differences of 1e-5 standard errors
-// (Ppk that of the smaller of Ppl and Ppu at the estimate).
+// percentage points: g' V g (formed as in delta_method_se) with g the
+// gradient of the index in the estimated parameters by central differences
+// of 1e-5 standard errors (Ppk that of the smaller of Ppl and Ppu at the
+// estimate).
 int index_intervals(const korvath_likelihood_fit* f, double lsl, double usl,
                     double target, double level, double* estimate,
                     double* lower, double* upper) {
@@ -118,7 +122,7 @@ int index_intervals(const korvath_likelihood_fit* f, double lsl, double usl,
   // Ppk follows the side that sets it at the estimate.
   const int ppk_side =
       at_fit.value[2] <= at_fit.value[3] || std::isnan(at_fit.value[3]) ? 2 : 3;
-  double g[5][4] = {};
+  double w[5][4] = {};  // the index's change over one standard error
   korvath_curve origin = c;
   origin.xi = 0;
   const double l = lsl - c.xi, u = usl - c.xi, t = target - c.xi;
@@ -139,18 +143,13 @@ int index_intervals(const korvath_likelihood_fit* f, double lsl, double usl,
     }
     for (int i = 0; i < 5; ++i) {
       const int k = i == 1 ? ppk_side : i;
-      g[i][j] = (ia.value[k] - ib.value[k]) / (2 * h);
+      w[i][j] = (ia.value[k] - ib.value[k]) * (f->standard_error[j] / (2 * h));
     }
   }
   const double z = korvath_normal_quantile((1 + level) / 2);
   for (int i = 0; i < 5; ++i) {
     const double v = at_fit.value[i];
-    double var = 0;
-    for (int j = 0; j < 4; ++j) {
-      for (int k = 0; k < 4; ++k)
-        var += g[i][j] * f->covariance[4 * j + k] * g[i][k];
-    }
-    const double se = std::isnan(v) || !(var >= 0) ? NAN : std::sqrt(var);
+    const double se = std::isnan(v) ? NAN : delta_method_se(*f, w[i]);
     if (estimate != nullptr) estimate[i] = v;
     if (lower != nullptr) lower[i] = v - z * se;
     if (upper != nullptr) upper[i] = v + z * se;

@@ -60,6 +60,7 @@ void from_data_fit(const korvath_data_fit& f, int exact,
   row->parameters = parameters_of(f.curve);
   row->below = f.below;
   row->above = f.above;
+  std::memcpy(row->message, f.message, sizeof row->message);
 }
 
 int choose(const double* x, std::size_t n, int criterion, double* s,

@@ -119,4 +119,11 @@ void describe_outside(korvath_data_fit* out);
 // Sorts n finite or infinite values (no NaN) into increasing order.
 void sort_values(double* a, std::size_t n);
 
+// The delta-method standard error sqrt(g' V g) of a function of a
+// likelihood fit's estimated parameters with gradient g, from u_j = g_j se_j
+// (the change of the function over one standard error of parameter j) and
+// the correlation, so that no data-scaled number is squared
+// (intervals.cpp).
+double delta_method_se(const korvath_likelihood_fit& f, const double u[4]);
+
 }  // namespace korvath::data

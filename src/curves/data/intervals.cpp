@@ -11,6 +11,12 @@
 // strongly correlated parameters does not enter, and large against the
 // rounding of x_p), so it needs no formula per family; the interval x_p -/+ z se is cut
 // at the curve's range, since no percentage point lies beyond it.
+//
+// g' V g is formed as m^2 (u / m)' R (u / m), with u_j = g_j se_j the
+// change of x_p over one standard error of parameter j, m the largest |u_j|
+// and R the correlation: every factor is then of order one or in the
+// data's units, never their square, so data of scale 1e-300 or 1e300 keep
+// their intervals where their covariance under- or overflows.
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +24,38 @@
 #include "curves/family.hpp"
 
 namespace korvath::data {
+
+double delta_method_se(const korvath_likelihood_fit& f, const double u[4]) {
+  using curves::nan;
+  // The correlation as the fit filled it; a struct assembled by a caller
+  // from the covariance alone (its correlation left 0) has it from the
+  // covariance, which serves at the scales where that is representable.
+  bool filled = true;
+  for (std::size_t j = 0; j < 4; ++j) {
+    if (f.estimated[j] && !(f.correlation[5 * j] == 1)) filled = false;
+  }
+  auto rho = [&](int j, int k) {
+    return filled ? f.correlation[4 * j + k]
+                  : f.covariance[4 * j + k] / f.standard_error[j] /
+                        f.standard_error[k];
+  };
+  double m = 0;
+  for (int j = 0; j < 4; ++j) {
+    if (!f.estimated[j]) continue;
+    if (std::isnan(u[j])) return nan;
+    m = std::max(m, std::fabs(u[j]));
+  }
+  if (m == 0) return 0;
+  double var = 0;
+  for (int j = 0; j < 4; ++j) {
+    if (!f.estimated[j]) continue;
+    for (int k = 0; k < 4; ++k) {
+      if (f.estimated[k]) var += (u[j] / m) * rho(j, k) * (u[k] / m);
+    }
+  }
+  return var >= 0 ? m * std::sqrt(var) : nan;
+}
+
 namespace {
 
 using curves::nan;
@@ -55,12 +93,15 @@ int intervals(const korvath_likelihood_fit* f, const double* p, std::size_t np,
       c.family, [&](auto fam) { return decltype(fam)::upper(cp); });
   for (std::size_t i = 0; i < np; ++i) {
     const double x = percentage_point(c, p[i]);
-    double var = nan;
+    double se = nan;
     if (p[i] > 0 && p[i] < 1 && std::isfinite(x)) {
       // x_p = xi + (the point of the curve with xi = 0): dx_p / dxi is 1,
       // and the differences in the others are taken about 0, where a curve
       // far from the origin (1e12 + noise) loses none of their digits.
-      double g[4] = {0, 0, 0, f->estimated[3] ? 1.0 : 0.0};
+      // u_j = g_j se_j, the change of x_p over one standard error: the
+      // difference over 2h times se_j / (2h), never g_j alone, which for
+      // delta is of the data's units over delta and underflows at 1e-300.
+      double u[4] = {0, 0, 0, f->estimated[3] ? f->standard_error[3] : 0.0};
       korvath_curve origin = c;
       origin.xi = 0;
       for (int j = 0; j < 3; ++j) {
@@ -69,16 +110,11 @@ int intervals(const korvath_likelihood_fit* f, const double* p, std::size_t np,
         korvath_curve a = origin, b = origin;
         parameter(a, j) += h;
         parameter(b, j) -= h;
-        g[j] =
-            (percentage_point(a, p[i]) - percentage_point(b, p[i])) / (2 * h);
+        u[j] = (percentage_point(a, p[i]) - percentage_point(b, p[i])) *
+               (f->standard_error[j] / (2 * h));
       }
-      var = 0;
-      for (int j = 0; j < 4; ++j) {
-        for (int k = 0; k < 4; ++k)
-          var += g[j] * f->covariance[4 * j + k] * g[k];
-      }
+      se = delta_method_se(*f, u);
     }
-    const double se = var >= 0 ? std::sqrt(var) : nan;
     if (estimate != nullptr) estimate[i] = x;
     if (lower != nullptr)
       lower[i] = std::isnan(se) ? nan : std::max(lo, x - z * se);

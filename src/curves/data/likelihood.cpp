@@ -270,6 +270,16 @@ void set_known_covariance(korvath_likelihood_fit* out, double n) {
   const double rn = std::sqrt(n);
   out->standard_error[1] = c.delta / std::sqrt(2 * n);
   if (c.family == KORVATH_NORMAL) out->standard_error[3] = 1 / (c.delta * rn);
+  // The correlation, free of the data's scale: none for the normal curve,
+  // cov / (se se) = gamma / sqrt(2 + gamma^2) between gamma and delta.
+  double* r = out->correlation;
+  for (std::size_t i = 0; i < 16; ++i) r[i] = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (out->estimated[i]) r[5 * i] = 1;
+  }
+  if (c.family != KORVATH_NORMAL) {
+    r[1] = r[4] = c.gamma / std::hypot(std::sqrt(2.0), c.gamma);
+  }
 }
 
 int fit_mle_known(const double* x, std::size_t n, int family, double lower,

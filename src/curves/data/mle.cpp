@@ -818,6 +818,7 @@ void set_covariance_fixed(korvath_likelihood_fit* out) {
     out->standard_error[i] = nan;
   }
   for (double& v : out->covariance) v = nan;
+  for (double& v : out->correlation) v = nan;
 }
 
 // The curve in the data's units from a standardised point, and the Jacobian
@@ -990,8 +991,15 @@ Attempt search(Kind k, const Sample& s) {
   return out;
 }
 
-// Standard errors and covariance of the curve's parameters from the
-// observed information at a maximum.
+// The largest |entry| of a row of the Jacobian, by which it is scaled.
+double jac_scale(const double* row, int m) {
+  double scale = 0;
+  for (int r = 0; r < m; ++r) scale = std::max(scale, std::fabs(row[r]));
+  return scale;
+}
+
+// Standard errors, covariance and correlation of the curve's parameters
+// from the observed information at a maximum.
 void set_covariance(Kind k, const Attempt& a, korvath_likelihood_fit* out) {
   set_covariance_fixed(out);
   // The parameters the family estimates, whatever the estimator; their
@@ -1026,9 +1034,7 @@ void set_covariance(Kind k, const Attempt& a, korvath_likelihood_fit* out) {
   // scale 1e300 (whose variances overflow) or 1e-300 keep them.
   for (int i = 0; i < 4; ++i) {
     if (!free_params[i]) continue;
-    double scale = 0;
-    for (int r = 0; r < m; ++r)
-      scale = std::max(scale, std::fabs(a.placed.jac[i][r]));
+    const double scale = jac_scale(a.placed.jac[i], m);
     double v = 0;
     for (int r = 0; r < m; ++r) {
       for (int t = 0; t < m; ++t) {
@@ -1037,6 +1043,36 @@ void set_covariance(Kind k, const Attempt& a, korvath_likelihood_fit* out) {
       }
     }
     out->standard_error[i] = scale * std::sqrt(v);
+  }
+  // The correlation from the same scaled rows, whose scales cancel: at any
+  // data scale it keeps the digits that the covariance loses.
+  double rows[4][4] = {};
+  for (int i = 0; i < 4; ++i) {
+    if (!free_params[i]) continue;
+    const double scale = jac_scale(a.placed.jac[i], m);
+    for (int r = 0; r < m; ++r) rows[i][r] = a.placed.jac[i][r] / scale;
+  }
+  double scaled[4][4] = {};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i; j < 4; ++j) {
+      double v = 0;
+      for (int r = 0; r < m; ++r) {
+        for (int t = 0; t < m; ++t)
+          v += rows[i][r] * (0.5 * (inv[r][t] + inv[t][r])) * rows[j][t];
+      }
+      scaled[i][j] = scaled[j][i] = v;
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i; j < 4; ++j) {
+      double rho = 0;
+      if (free_params[i] && free_params[j]) {
+        const double d = std::sqrt(scaled[i][i]) * std::sqrt(scaled[j][j]);
+        rho = i == j ? (scaled[i][i] > 0 ? 1.0 : nan)
+                     : (d > 0 ? scaled[i][j] / d : nan);
+      }
+      out->correlation[4 * i + j] = out->correlation[4 * j + i] = rho;
+    }
   }
 }
 
