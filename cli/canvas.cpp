@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "plot.hpp"
+
 namespace korvath::cli {
 
 // ---- shapes ----
@@ -213,36 +215,8 @@ const char* const font_paths[] = {
 
 constexpr double dpi = 100;
 
-// UTF-8 as code points; a byte that starts no valid sequence reads as U+FFFD.
-std::vector<char32_t> decode(const std::string& s) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80         ? 0
-                      : (b >> 5) == 6  ? 1
-                      : (b >> 4) == 14 ? 2
-                      : (b >> 3) == 30 ? 3
-                                       : -1;
-    char32_t c = extra == 0   ? b
-                 : extra == 1 ? b & 0x1f
-                 : extra == 2 ? b & 0x0f
-                              : b & 0x07;
-    bool valid = extra >= 0 && i + extra < s.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      valid = (t >> 6) == 2;
-      c = (c << 6) | (t & 0x3f);
-    }
-    if (valid) {
-      out.push_back(c);
-      i += 1 + extra;
-    } else {
-      out.push_back(0xfffd);
-      i += 1;
-    }
-  }
-  return out;
-}
+// UTF-8 as code points (plot.hpp).
+std::vector<char32_t> decode(const std::string& s) { return code_points(s); }
 
 // The first n code points of s.
 std::string prefix(const std::string& s, std::size_t n) {

@@ -117,10 +117,12 @@ inline DensityLine density_line(const PlotData& d) {
   return line;
 }
 
-// Text from outside as valid UTF-8 that cairo and matplotlib can show: a byte that starts no valid sequence, and a
-// control character (a NUL, a tab, an escape), read as U+FFFD.
-inline std::string clean_utf8(const std::string& s) {
-  std::string out;
+// The code points of UTF-8 text; a byte that starts no valid sequence (a
+// stray continuation byte, a truncated sequence, an overlong form, a
+// surrogate, a value beyond U+10FFFF) reads as U+FFFD, and reading goes on
+// from the next byte.
+inline std::vector<char32_t> code_points(const std::string& s) {
+  std::vector<char32_t> out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
@@ -139,18 +141,39 @@ inline std::string clean_utf8(const std::string& s) {
       valid = (t >> 6) == 2;
       c = (c << 6) | (t & 0x3f);
     }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not text.
     static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
     if (valid) {
       valid = c >= least[extra] && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
     }
-    const bool control = valid && (c < 0x20 || (c >= 0x7f && c < 0xa0));
-    if (valid && !control) {
-      out.append(s, i, 1 + static_cast<std::size_t>(extra));
-    } else {
-      out += "\uFFFD";
-    }
+    out.push_back(valid ? c : char32_t{0xfffd});
     i += valid ? 1 + static_cast<std::size_t>(extra) : 1;
+  }
+  return out;
+}
+
+// Text from outside as valid UTF-8 that cairo and matplotlib can show: what
+// code_points() reads as U+FFFD, and a control character (a NUL, a tab, an
+// escape), as U+FFFD.
+inline std::string clean_utf8(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : code_points(s)) {
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) c = 0xfffd;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xe0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      out += static_cast<char>(0xf0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
   }
   return out;
 }
