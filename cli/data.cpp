@@ -673,10 +673,9 @@ int command_data(int argc, char** argv) {
   } else if (o.method == Method::likelihood) {
     if (o.bounds || o.threshold) {
       // A known threshold lies below the data unless every value lies
-      // above it (lambda -1: an upper threshold).
-      if (o.threshold && s.max < o.lower) {
-        o.upper = o.lower;
-        o.lower = -std::numeric_limits<double>::infinity();
+      // below it (lambda -1: an upper threshold).
+      if (o.threshold) {
+        korvath_threshold_range(x.data(), n, o.lower, &o.lower, &o.upper);
       }
       korvath_fit_mle_known(x.data(), n, o.family, o.lower, o.upper, &lf);
     } else {

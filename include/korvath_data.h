@@ -292,6 +292,16 @@ KORVATH_CURVES_API int korvath_fit_mle_known(const double *x, size_t n,
                                              double upper,
                                              korvath_likelihood_fit *out);
 
+/* The known range of an SL curve of threshold t for the data x, as the
+ * hosts read a threshold: below the data (lower = t, upper = +inf, lambda
+ * +1) unless every value lies below t (lower = -inf, upper = t, lambda -1),
+ * for korvath_fit_mle_known and the bootstrap's method. Values on both
+ * sides are left to korvath_fit_mle_known to refuse, naming the first.
+ * KORVATH_E_ARGUMENT for a NULL pointer or a t that is not finite. */
+KORVATH_CURVES_API int korvath_threshold_range(const double *x, size_t n,
+                                               double threshold,
+                                               double *lower, double *upper);
+
 /* The maximum-likelihood curve of a family with its range estimated too:
  *   KORVATH_NORMAL: the mean and the sd with divisor n (k = 2);
  *   KORVATH_SL: gamma, delta and the threshold xi (k = 3), on the side of

@@ -621,19 +621,24 @@ class Korvath {
       }
       known = [real(o.bounds[0], "bounds[0]"), real(o.bounds[1], "bounds[1]")];
     }
+    let threshold;
     if (o.threshold !== undefined) {
       if (known) throw new TypeError("give bounds or threshold, not both");
-      const t = real(o.threshold, "threshold");
-      // Above every value, the threshold is an upper one (lambda -1), as
-      // the korvath command reads it.
-      const v = values(x, "x");
-      known = v.length > 0 && v.every((e) => e < t) ? [-Infinity, t]
-                                                    : [t, Infinity];
+      threshold = real(o.threshold, "threshold");
+      known = [threshold, Infinity];
     }
     const mem = this._mem;
     const routine = known ? "korvath_fit_mle_known" : "korvath_fit_mle";
     return this._data(x, (px, n) =>
-      mem.with([mem.size("korvath_likelihood_fit")], (out) => {
+      mem.with([mem.size("korvath_likelihood_fit"), 16], (out, range) => {
+        if (threshold !== undefined) {
+          // below the data, or above every value (an upper threshold), as
+          // the curve layer reads it
+          this._m._korvath_threshold_range(px, n, threshold, range,
+                                           range + 8);
+          known = [this._m.HEAPF64[range >> 3],
+                   this._m.HEAPF64[(range + 8) >> 3]];
+        }
         const status = known
           ? this._m._korvath_fit_mle_known(px, n, family, known[0], known[1],
                                            out)

@@ -337,6 +337,7 @@ _SIGNATURES = {
     "korvath_log_likelihood": ([_C, _P, _P, _N, _P], _INT, False),
     "korvath_fit_mle": ([_P, _N, _INT, _P, _P], _INT, False),
     "korvath_fit_mle_known": ([_P, _N, _INT, _D, _D, _P], _INT, False),
+    "korvath_threshold_range": ([_P, _N, _D, _P, _P], _INT, False),
     "korvath_quantile_intervals": ([_P, _P, _N, _D, _P, _P, _P], _INT,
                                    False),
     "korvath_choose_family": ([_P, _N, _INT, _P, _P], _INT, False),

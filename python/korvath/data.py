@@ -919,11 +919,13 @@ def _likelihood_fields(fit, method):
 
 def _fit_by_likelihood(x, family, bounds, threshold, how):
     known = _known_range(family, bounds, threshold)
-    if threshold is not None and x.size > 0 and bool(np.all(x < known[0])):
-        # A threshold above every value is an upper one (lambda -1), as the
-        # command and the R package read it; values on both sides are the
-        # curve layer's to refuse, naming the first.
-        known = (float("-inf"), known[0])
+    if threshold is not None:
+        # below the data, or above every value (an upper threshold)
+        lower, upper = ctypes.c_double(), ctypes.c_double()
+        function("korvath_threshold_range")(
+            _address(x), x.size, known[0], ctypes.byref(lower),
+            ctypes.byref(upper))
+        known = (lower.value, upper.value)
     fit = LikelihoodFitStruct()
     if known is None:
         routine = "korvath_fit_mle"

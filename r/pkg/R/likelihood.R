@@ -89,15 +89,16 @@
   out
 }
 
-# The side of a known SL threshold: below the data (lambda +1) unless every
-# value lies below it (lambda -1). Values on both sides are refused by the
-# curve layer, which names the first.
+# The side of a known SL threshold, as the curve layer reads it: below the
+# data (lambda +1) unless every value lies below it (lambda -1). Values on
+# both sides are refused by the fit, which names the first.
 .threshold_side <- function(a, data) {
-  if (a$known && is.infinite(a$upper) && length(data) > 0L &&
-      all(data < a$lower)) {
-    a$upper <- a$lower
-    a$lower <- -Inf
-    a$known_bounds <- c(lower = -Inf, upper = a$upper)
+  if (a$known && is.finite(a$lower) && identical(a$upper, Inf)) {
+    range <- .Call(C_korvath_threshold_range, as.double(data),
+                   as.double(a$lower))
+    a$lower <- range[[1L]]
+    a$upper <- range[[2L]]
+    a$known_bounds <- c(lower = a$lower, upper = a$upper)
   }
   a
 }

@@ -534,6 +534,24 @@ static SEXP wrap_likelihood(const korvath_likelihood_fit *f, double ks,
   return out;
 }
 
+/* korvath_threshold_range(x, threshold): the known range c(lower, upper)
+ * of an SL curve of that threshold for the data x (the curve layer's
+ * reading: below the data unless every value lies below it). */
+static SEXP korvath_threshold(SEXP x, SEXP threshold) {
+  double t, lower, upper;
+  SEXP out;
+  if (!isReal(x) || !scalar_double(threshold, &t))
+    return fault_string("x is a double vector and threshold one double");
+  if (korvath_threshold_range(REAL(x), (size_t)XLENGTH(x), t, &lower,
+                              &upper) != KORVATH_OK)
+    return fault_string("threshold must be one finite number");
+  out = PROTECT(allocVector(REALSXP, 2));
+  REAL(out)[0] = lower;
+  REAL(out)[1] = upper;
+  UNPROTECT(1);
+  return out;
+}
+
 /* korvath_fit_mle(x, family, lower, upper, known): the maximum-likelihood
  * fit of the family, with the range known (korvath_fit_mle_known) when
  * known is TRUE, else estimated; with the statistics of its own fit. */
@@ -1133,6 +1151,7 @@ static const R_CallMethodDef call_methods[] = {
     CALL_METHOD("korvath_fit_data", korvath_fit_from_data, 3),
 #ifdef KORVATH_R_DATA
     CALL_METHOD("korvath_fit_mle", korvath_fit_likelihood, 5),
+    CALL_METHOD("korvath_threshold_range", korvath_threshold, 2),
     CALL_METHOD("korvath_choose", korvath_choose_of, 2),
     CALL_METHOD("korvath_intervals", korvath_intervals, 7),
     CALL_METHOD("korvath_index_intervals", korvath_index_intervals, 7),

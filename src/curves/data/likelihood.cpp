@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "curves/data/data.hpp"
 #include "curves/data/mle.hpp"
@@ -397,4 +398,21 @@ extern "C" int korvath_fit_mle_known(const double* x, std::size_t n, int family,
                                      korvath_likelihood_fit* out) {
   if (out == nullptr) return KORVATH_E_ARGUMENT;
   return korvath::data::fit_mle_known(x, n, family, lower, upper, out);
+}
+
+extern "C" int korvath_threshold_range(const double* x, std::size_t n,
+                                       double threshold, double* lower,
+                                       double* upper) {
+  if (lower == nullptr || upper == nullptr || (x == nullptr && n > 0) ||
+      !std::isfinite(threshold)) {
+    return KORVATH_E_ARGUMENT;
+  }
+  // Below the data unless every value lies below the threshold (NaN is
+  // below nothing: the fit then refuses it, naming it).
+  bool above_all = n > 0;
+  for (std::size_t i = 0; i < n && above_all; ++i) above_all = x[i] < threshold;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  *lower = above_all ? -inf : threshold;
+  *upper = above_all ? threshold : inf;
+  return KORVATH_OK;
 }

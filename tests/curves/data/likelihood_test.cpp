@@ -591,3 +591,36 @@ TEST(LikelihoodFitEdges, Errors) {
 }
 
 }  // namespace
+
+// A known threshold is below the data unless every value lies below it; the
+// range so read gives the fit of that side (lambda +1 or -1).
+TEST(Likelihood, ThresholdRangeTakesTheSideOfTheData) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> above = {1.5, 2.0, 7.0}, below = {-3.0, -0.5};
+  const std::vector<double> both = {-1.0, 2.0};
+  double lo = 0, hi = 0;
+  ASSERT_EQ(korvath_threshold_range(above.data(), above.size(), 1, &lo, &hi),
+            KORVATH_OK);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, inf);
+  ASSERT_EQ(korvath_threshold_range(below.data(), below.size(), 0, &lo, &hi),
+            KORVATH_OK);
+  EXPECT_EQ(lo, -inf);
+  EXPECT_EQ(hi, 0);
+  korvath_likelihood_fit f;
+  ASSERT_EQ(
+      korvath_fit_mle_known(below.data(), below.size(), KORVATH_SL, lo, hi, &f),
+      KORVATH_OK);
+  EXPECT_EQ(f.fit.curve.lambda, -1);
+  // Values on both sides: the lower side, which the fit then refuses.
+  ASSERT_EQ(korvath_threshold_range(both.data(), both.size(), 0, &lo, &hi),
+            KORVATH_OK);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(
+      korvath_fit_mle_known(both.data(), both.size(), KORVATH_SL, lo, hi, &f),
+      KORVATH_E_ARGUMENT);
+  EXPECT_EQ(korvath_threshold_range(above.data(), 3, NAN, &lo, &hi),
+            KORVATH_E_ARGUMENT);
+  EXPECT_EQ(korvath_threshold_range(above.data(), 3, 1, nullptr, &hi),
+            KORVATH_E_ARGUMENT);
+}
